@@ -1,0 +1,37 @@
+// Host side of the register-access routines: a device registers an address
+// range without backing memory, and every READ_REGISTER_* / WRITE_REGISTER_*
+// access inside it is handed to the device with the offset from the range's
+// start. A plain dereference of such an address faults at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace z9::bus {
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  // size is 1, 2 or 4; the value is in the low bits.
+  virtual uint32_t Read(uint32_t offset, unsigned size) = 0;
+  virtual void Write(uint32_t offset, unsigned size, uint32_t value) = 0;
+  // Consecutive accesses of one size; the default loops over Read/Write.
+  virtual void ReadBlock(uint32_t offset, unsigned size, void* buffer, uint32_t count);
+  virtual void WriteBlock(uint32_t offset, unsigned size, const void* buffer, uint32_t count);
+};
+
+// Reserves size bytes of address space (rounded up to whole pages) and
+// routes accesses there to device. Returns the range's base, or null.
+void* MapDevice(Device* device, size_t size);
+// Registers an address range that the caller has already reserved (for
+// example part of a larger mapping); the caller keeps ownership of the
+// address space. Returns false when no slot is left.
+bool MapDeviceAt(Device* device, void* base, size_t size);
+// Releases a range made by MapDevice (unmapping it) or by MapDeviceAt
+// (leaving the address space to its owner).
+void UnmapDevice(void* base);
+
+// The device and offset behind an address, or null when it is plain memory.
+Device* Lookup(const volatile void* address, uint32_t* offset);
+
+}  // namespace z9::bus
