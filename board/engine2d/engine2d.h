@@ -1,0 +1,110 @@
+// The board's 2D engine: executes batches of command words (commands.h)
+// against video memory.
+//
+// Engine state that persists between commands and between batches: the
+// global descriptor (from the base and descriptor registers), the primary and
+// secondary descriptors loaded by commands, the last colour words sent
+// (continuation line commands without colour words reuse them) and the fault
+// counter. A command is decoded and its whole reach checked against video
+// memory before any pixel is written; a malformed command, or one that would
+// touch bytes outside video memory, writes nothing and counts one fault.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "engine2d/commands.h"
+#include "engine2d/tiling.h"
+
+namespace z9::board {
+
+// Why a command was refused.
+enum class Fault : uint8_t {
+  None,
+  UnknownOperation,    // header operation not one of the known codes
+  Truncated,           // the batch ended inside the command
+  BadDescriptor,       // bits per pixel or tiling not supported, or tiled pitch not whole tiles
+  BadOperands,         // an operand the engine cannot execute (e.g. a source with no bitmap)
+  OutsideMemory,       // the command would touch bytes outside video memory
+};
+
+const char* FaultName(Fault fault);
+
+// A bitmap as the engine addresses it, decoded from a base and descriptor word.
+struct Descriptor {
+  uint32_t base = 0;
+  uint32_t word = 0;         // descriptor word as received
+  uint32_t pitchPixels = 0;  // bits 3-15 of the word
+  uint32_t bytesPerPixel = 0;  // 1, 2 or 4; 0 when the word names no supported depth
+  tiling::Layout layout = tiling::Layout::Linear;
+  bool valid = false;        // a depth and tiling code the engine knows
+
+  uint32_t PitchBytes() const { return pitchPixels * bytesPerPixel; }
+  tiling::Surface Surface() const { return {base, PitchBytes(), layout}; }
+};
+
+// Decodes a base and descriptor word.
+Descriptor DecodeDescriptor(uint32_t base, uint32_t descriptorWord);
+
+// What the trace sink sees for every command executed.
+struct CommandTrace {
+  std::span<const uint32_t> words;  // the command's words (as far as the batch holds them)
+  Fault fault = Fault::None;
+  uint64_t cycles = 0;
+};
+
+class Engine2D {
+ public:
+  using TraceSink = std::function<void(const CommandTrace&)>;
+
+  Engine2D(uint8_t* videoMemory, uint32_t videoMemorySize);
+
+  // The global descriptor: the values of the base register (0x8168) and the
+  // descriptor register (0x816C).
+  void SetGlobalDescriptor(uint32_t base, uint32_t descriptorWord);
+
+  // Executes `count` words; a command cut short by the end of the batch is
+  // malformed. Returns the engine cycles spent (see Cost below), for the
+  // board's busy time.
+  uint64_t Execute(const uint32_t* words, size_t count);
+
+  // Commands refused since construction or the last ResetFaults().
+  uint32_t Faults() const { return faults_; }
+  Fault LastFault() const { return lastFault_; }
+  void ResetFaults() {
+    faults_ = 0;
+    lastFault_ = Fault::None;
+  }
+
+  // Called once per command (also for refused ones); empty to switch off.
+  void SetTraceSink(TraceSink sink) { trace_ = std::move(sink); }
+
+  const Descriptor& Global() const { return global_; }
+  const Descriptor& Primary() const { return primary_; }
+  const Descriptor& Secondary() const { return secondary_; }
+
+  // Cost model: every command costs kCommandCycles plus one cycle per word
+  // fetched, plus one cycle per 8 bytes of video memory written and one per
+  // 8 bytes read (a 64-bit memory path).
+  static constexpr uint64_t kCommandCycles = 8;
+
+ private:
+  struct Command;
+  struct Context;
+  Fault Run(const Command& command, uint64_t* cycles);
+
+  uint8_t* mem_;
+  uint32_t memSize_;
+  Descriptor global_;
+  Descriptor primary_;
+  Descriptor secondary_;
+  uint32_t lastForeground_ = 0;
+  uint32_t lastBackground_ = 0;
+  uint32_t faults_ = 0;
+  Fault lastFault_ = Fault::None;
+  TraceSink trace_;
+};
+
+}  // namespace z9::board
