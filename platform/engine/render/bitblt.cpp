@@ -1,0 +1,147 @@
+// EngBitBlt, EngCopyBits and EngPaint: every ROP4 on every format, pixel by
+// pixel in pixel words, after reading the whole source (so that overlapping
+// copies read the source before any of it is written).
+#include <vector>
+
+#include "engine/render/bits.h"
+#include "engine/render/brush.h"
+#include "engine/render/clip.h"
+#include "engine/render/pixels.h"
+#include "engine/render/rop.h"
+#include "engine/render/surface_hooks.h"
+#include "engine/render/xlate.h"
+
+namespace z9::render {
+namespace {
+
+// A rectangle of source pixel words read ahead of the drawing.
+struct Block {
+  RECTL rect{};  // in target coordinates
+  LONG width = 0;
+  std::vector<ULONG> words;
+  ULONG At(LONG x, LONG y) const { return words[size_t(y - rect.top) * width + (x - rect.left)]; }
+};
+
+// Reads the source pixels behind target rectangle box (target pixel (x, y)
+// takes source pixel (x + dx, y + dy)), translated into target words.
+bool ReadBlock(SURFOBJ* pso, const RECTL& box, LONG dx, LONG dy, const Translator* xlate,
+               Block* out) {
+  RECTL src{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
+  SurfaceRead read(pso, src);
+  if (!read.valid()) return false;
+  out->rect = box;
+  out->width = box.right - box.left;
+  out->words.assign(size_t(out->width) * (box.bottom - box.top), 0);
+  for (LONG y = box.top; y < box.bottom; ++y) {
+    ULONG* row = &out->words[size_t(y - box.top) * out->width];
+    read.bits().Read(src.left, y + dy, out->width, row);
+    if (xlate) xlate->Apply(row, out->width);
+  }
+  return true;
+}
+
+}  // namespace
+
+// The general block transfer that EngBitBlt and the other routines share;
+// rects are already clipped to the target and to the source.
+BOOL BlitRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, const std::vector<RECTL>& rects,
+               XLATEOBJ* pxlo, const RECTL& trg, const POINTL* pptlSrc, const POINTL* pptlMask,
+               const Pattern* pattern, const POINTL& brushOrg, ROP4 rop4) {
+  if (rects.empty()) return TRUE;
+  ULONG fore = rop4 & 0xFF, back = (rop4 >> 8) & 0xFF;
+  bool masked = fore != back && psoMask && pptlMask;
+  if (!masked) back = fore;
+  RECTL box = BoundingBox(rects);
+  ULONG dstFormat = psoTrg->iBitmapFormat;
+  ULONG mask = PixelMask(dstFormat);
+
+  Block src, msk;
+  if (Rop3UsesSource(fore) || Rop3UsesSource(back)) {
+    if (!psoSrc || !pptlSrc) return FALSE;
+    Translator xlate(pxlo, psoSrc->iBitmapFormat, dstFormat);
+    if (!ReadBlock(psoSrc, box, pptlSrc->x - trg.left, pptlSrc->y - trg.top, &xlate, &src))
+      return FALSE;
+  }
+  if (masked) {
+    if (psoMask->iBitmapFormat != BMF_1BPP) return FALSE;
+    if (!ReadBlock(psoMask, box, pptlMask->x - trg.left, pptlMask->y - trg.top, nullptr, &msk))
+      return FALSE;
+  }
+  bool usesPattern = Rop3UsesPattern(fore) || Rop3UsesPattern(back);
+  if (usesPattern && !pattern) return FALSE;
+
+  SurfaceWrite write(psoTrg, box);
+  if (!write.valid()) return FALSE;
+  Bits& dst = write.bits();
+  std::vector<ULONG> row;
+  for (const RECTL& r : rects) {
+    LONG w = r.right - r.left;
+    row.resize(size_t(w));
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      dst.Read(r.left, y, w, row.data());
+      for (LONG i = 0; i < w; ++i) {
+        LONG x = r.left + i;
+        ULONG s = src.words.empty() ? 0 : src.At(x, y);
+        ULONG p = usesPattern ? pattern->At(x, y, brushOrg) : 0;
+        ULONG rop3 = (!masked || (msk.At(x, y) & 1)) ? fore : back;
+        row[size_t(i)] = ApplyRop3(rop3, p, s, row[size_t(i)]) & mask;
+      }
+      dst.Write(r.left, y, w, row.data());
+    }
+  }
+  return TRUE;
+}
+
+// Clips the target rectangle to the surface, the clip object and (when the
+// ROP reads it) the source surface.
+std::vector<RECTL> TargetRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL& trg,
+                               const POINTL* pptlSrc) {
+  RECTL bound;
+  if (!Intersect(trg, SurfaceRect(psoTrg), &bound)) return {};
+  if (psoSrc && pptlSrc) {
+    LONG dx = pptlSrc->x - trg.left, dy = pptlSrc->y - trg.top;
+    RECTL s = SurfaceRect(psoSrc);
+    RECTL inTrg{s.left - dx, s.top - dy, s.right - dx, s.bottom - dy};
+    if (!Intersect(bound, inTrg, &bound)) return {};
+  }
+  return ClipRects(pco, bound);
+}
+
+}  // namespace z9::render
+
+using namespace z9::render;
+
+extern "C" BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                          XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
+                          BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+  if (!psoTrg || !prclTrg) return FALSE;
+  ULONG fore = rop4 & 0xFF, back = (rop4 >> 8) & 0xFF;
+  if (fore == 0xAA && back == 0xAA) return TRUE;
+  if (!BitsPerPixel(psoTrg->iBitmapFormat)) return FALSE;
+  bool usesSource = Rop3UsesSource(fore) || Rop3UsesSource(back);
+  if (usesSource && (!psoSrc || !pptlSrc)) return FALSE;
+  Pattern pattern;
+  bool usesPattern = Rop3UsesPattern(fore) || Rop3UsesPattern(back);
+  if (usesPattern && !LoadPattern(pbo, psoTrg, &pattern)) return FALSE;
+  POINTL org = pptlBrush ? *pptlBrush : POINTL{0, 0};
+  std::vector<RECTL> rects =
+      TargetRects(psoTrg, usesSource ? psoSrc : nullptr, pco, *prclTrg, pptlSrc);
+  return BlitRects(psoTrg, usesSource ? psoSrc : nullptr, psoMask, rects, pxlo, *prclTrg, pptlSrc,
+                   pptlMask, usesPattern ? &pattern : nullptr, org, rop4);
+}
+
+extern "C" BOOL EngCopyBits(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                            RECTL* prclDst, POINTL* pptlSrc) {
+  return EngBitBlt(psoDst, psoSrc, nullptr, pco, pxlo, prclDst, pptlSrc, nullptr, nullptr, nullptr,
+                   0xCCCC);
+}
+
+extern "C" BOOL EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                         MIX mix) {
+  if (!pso || !pco) return FALSE;
+  RECTL bounds = pco->rclBounds;
+  // Without a mask the foreground mix applies everywhere.
+  ULONG rop3 = Rop4FromMix(mix) & 0xFF;
+  return EngBitBlt(pso, nullptr, nullptr, pco, nullptr, &bounds, nullptr, nullptr, pbo,
+                   pptlBrushOrg, rop3 | rop3 << 8);
+}

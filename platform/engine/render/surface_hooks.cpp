@@ -1,0 +1,49 @@
+#include "engine/render/surface_hooks.h"
+
+#include "engine/device.h"
+#include "engine/surface.h"
+
+namespace z9::render {
+
+SurfaceAccess::SurfaceAccess(SURFOBJ* pso, const RECTL& rect, Access access)
+    : pso_(pso), rect_(rect), access_(access) {
+  if (!pso) return;
+  z9::eng::Surface* surface = z9::eng::SurfaceFromObject(pso);
+  if (surface && surface->Hooked(HOOK_SYNCHRONIZE)) {
+    RECTL r = rect;
+    z9::eng::SynchronizeSurface(pso, &r);
+  }
+  if (pso->iType == STYPE_DEVBITMAP || !pso->pvScan0) {
+    // The driver keeps the pixels: work on a host copy of the rectangle.
+    z9::eng::Device* device = surface ? surface->device : nullptr;
+    if (!device || rect.left >= rect.right || rect.top >= rect.bottom) return;
+    SIZEL size{rect.right - rect.left, rect.bottom - rect.top};
+    HBITMAP hbm = EngCreateBitmap(size, 0, pso->iBitmapFormat, BMF_TOPDOWN, nullptr);
+    if (!hbm) return;
+    copySurf_ = reinterpret_cast<HSURF>(hbm);
+    copy_ = EngLockSurface(copySurf_);
+    if (!copy_) return;
+    RECTL whole{0, 0, size.cx, size.cy};
+    POINTL from{rect.left, rect.top};
+    if (!device->CopyBits(copy_, pso, nullptr, nullptr, &whole, &from)) return;
+    bits_ = std::make_unique<Bits>(copy_, rect, access, POINTL{rect.left, rect.top});
+    return;
+  }
+  bits_ = std::make_unique<Bits>(pso, rect, access);
+}
+
+SurfaceAccess::~SurfaceAccess() {
+  bits_.reset();
+  if (copy_) {
+    z9::eng::Surface* surface = z9::eng::SurfaceFromObject(pso_);
+    if (access_ == Access::kReadWrite && surface && surface->device) {
+      RECTL dst = rect_;
+      POINTL from{0, 0};
+      surface->device->CopyBits(pso_, copy_, nullptr, nullptr, &dst, &from);
+    }
+    EngUnlockSurface(copy_);
+  }
+  if (copySurf_) EngDeleteSurface(copySurf_);
+}
+
+}  // namespace z9::render

@@ -1,0 +1,39 @@
+// The software routines' way into a surface: waits for the driver before
+// touching a surface it hooks, and reaches device bitmaps through the
+// driver's DrvCopyBits into a host copy of the touched rectangle.
+#pragma once
+
+#include <memory>
+
+#include "engine/render/bits.h"
+
+namespace z9::render {
+
+class SurfaceAccess {
+ public:
+  SurfaceAccess(SURFOBJ* pso, const RECTL& rect, Access access);
+  ~SurfaceAccess();
+  SurfaceAccess(const SurfaceAccess&) = delete;
+  SurfaceAccess& operator=(const SurfaceAccess&) = delete;
+  bool valid() const { return bits_ && bits_->valid(); }
+  Bits& bits() { return *bits_; }
+
+ private:
+  SURFOBJ* pso_;
+  RECTL rect_;
+  Access access_;
+  SURFOBJ* copy_ = nullptr;  // host copy of a device bitmap's rectangle
+  HSURF copySurf_ = nullptr;
+  std::unique_ptr<Bits> bits_;
+};
+
+class SurfaceRead : public SurfaceAccess {
+ public:
+  SurfaceRead(SURFOBJ* pso, const RECTL& rect) : SurfaceAccess(pso, rect, Access::kRead) {}
+};
+class SurfaceWrite : public SurfaceAccess {
+ public:
+  SurfaceWrite(SURFOBJ* pso, const RECTL& rect) : SurfaceAccess(pso, rect, Access::kReadWrite) {}
+};
+
+}  // namespace z9::render

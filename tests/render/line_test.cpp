@@ -1,0 +1,125 @@
+// Cosmetic lines by the grid-intersection rule, on lines whose pixels are
+// worked out by hand, and EngLineTo with and without clipping.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/clip.h"
+#include "engine/render/line_pixels.h"
+#include "render/test_bitmap.h"
+
+namespace z9::render::test {
+namespace {
+
+struct LineCase {
+  const char* name;
+  POINTFIX a, b;  // 28.4
+  std::vector<POINTL> pixels;  // in the order the line runs
+};
+
+POINTFIX Px(LONG x, LONG y) { return POINTFIX{x * 16, y * 16}; }
+
+const LineCase kCases[] = {
+    {"horizontal right", Px(0, 0), Px(3, 0), {{0, 0}, {1, 0}, {2, 0}}},
+    {"horizontal left", Px(3, 0), Px(0, 0), {{3, 0}, {2, 0}, {1, 0}}},
+    {"vertical down", Px(0, 0), Px(0, 3), {{0, 0}, {0, 1}, {0, 2}}},
+    {"vertical up", Px(0, 3), Px(0, 0), {{0, 3}, {0, 2}, {0, 1}}},
+    {"45 down-right", Px(0, 0), Px(3, 3), {{0, 0}, {1, 1}, {2, 2}}},
+    {"45 up-left", Px(3, 3), Px(0, 0), {{3, 3}, {2, 2}, {1, 1}}},
+    {"45 up-right", Px(0, 3), Px(3, 0), {{0, 3}, {1, 2}, {2, 1}}},
+    {"45 down-left", Px(3, 0), Px(0, 3), {{3, 0}, {2, 1}, {1, 2}}},
+    // Ties halfway between two pixels take the smaller minor coordinate, in
+    // every octant and either direction.
+    {"shallow +x +y", Px(0, 0), Px(4, 2), {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+    {"shallow -x -y", Px(4, 2), Px(0, 0), {{4, 2}, {3, 1}, {2, 1}, {1, 0}}},
+    {"shallow +x -y", Px(0, 4), Px(4, 2), {{0, 4}, {1, 3}, {2, 3}, {3, 2}}},
+    {"shallow -x +y", Px(4, 2), Px(0, 4), {{4, 2}, {3, 2}, {2, 3}, {1, 3}}},
+    {"steep +x +y", Px(0, 0), Px(2, 4), {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+    {"steep -x -y", Px(2, 4), Px(0, 0), {{2, 4}, {1, 3}, {1, 2}, {0, 1}}},
+    {"steep -x +y", Px(2, 0), Px(0, 4), {{2, 0}, {1, 1}, {1, 2}, {0, 3}}},
+    {"steep +x -y", Px(0, 4), Px(2, 0), {{0, 4}, {0, 3}, {1, 2}, {1, 1}}},
+    // Slope 1/3 with no ties: y = x / 3 rounds to the nearest row.
+    {"slope 1/3", Px(0, 0), Px(6, 2), {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}},
+    // End points on half pixels: midway points belong to the upper and the
+    // left pixel.
+    {"along row boundary", POINTFIX{0, 8}, POINTFIX{48, 8}, {{0, 0}, {1, 0}, {2, 0}}},
+    {"along column boundary", POINTFIX{8, 0}, POINTFIX{8, 48}, {{0, 0}, {0, 1}, {0, 2}}},
+    {"from a right corner", POINTFIX{8, 0}, POINTFIX{56, 0}, {{0, 0}, {1, 0}, {2, 0}}},
+    // Slope +1 along diamond edges: the corner midway between two pixels of a
+    // row belongs to the right one, and the edge to the pixel owning both ends.
+    {"slope +1 on edges", POINTFIX{8, 0}, POINTFIX{56, 48}, {{1, 0}, {2, 1}, {3, 2}}},
+    {"slope -1 on edges", POINTFIX{8 + 160, 160}, POINTFIX{-40 + 160, 48 + 160},
+     {{10, 10}, {9, 11}, {8, 12}}},
+    // Starting inside a diamond lights it, ending inside does not.
+    {"starts inside a diamond", POINTFIX{2, 1}, POINTFIX{9, 3}, {{0, 0}}},
+    {"inside one diamond", POINTFIX{2, 1}, POINTFIX{4, 2}, {}},
+    {"ends inside the next", POINTFIX{0, 0}, POINTFIX{18, 1}, {{0, 0}}},
+    {"zero length", Px(2, 2), Px(2, 2), {}},
+};
+
+TEST(LinePixels, HandWorkedCases) {
+  for (const LineCase& c : kCases) {
+    EXPECT_EQ(LinePixels(c.a, c.b), c.pixels) << c.name;
+  }
+}
+
+// One pixel per step along the major axis, first in, last out, for every
+// integer line in a range of slopes.
+TEST(LinePixels, OnePixelPerMajorStep) {
+  for (LONG dx = -6; dx <= 6; ++dx) {
+    for (LONG dy = -6; dy <= 6; ++dy) {
+      if (!dx && !dy) continue;
+      std::vector<POINTL> p = LinePixels(Px(20, 20), Px(20 + dx, 20 + dy));
+      LONG major = std::max(std::abs(dx), std::abs(dy));
+      ASSERT_EQ(LONG(p.size()), major) << dx << "," << dy;
+      EXPECT_EQ(p.front(), (POINTL{20, 20}));
+      for (LONG k = 0; k < major; ++k) {
+        LONG along = std::abs(dx) >= std::abs(dy) ? p[size_t(k)].x - 20 : p[size_t(k)].y - 20;
+        EXPECT_EQ(std::abs(along), k);
+      }
+    }
+  }
+}
+
+TEST(EngLineTo, DrawsTheRulePixelsOnABitmap) {
+  TestBitmap bmp(16, 16, BMF_8BPP);
+  BRUSHOBJ pen{0x42, nullptr, 0};
+  ASSERT_TRUE(EngLineTo(bmp.so(), nullptr, &pen, 1, 1, 9, 5, nullptr, R2_COPYPEN));
+  std::vector<POINTL> want = LinePixels(Px(1, 1), Px(9, 5));
+  std::sort(want.begin(), want.end(),
+            [](const POINTL& a, const POINTL& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  EXPECT_EQ(bmp.PixelsEqual(0x42), want);
+  EXPECT_EQ(want.size(), 8u);
+}
+
+// A clipped line draws exactly the unclipped line's pixels inside the clip.
+TEST(EngLineTo, ClippedLineIsTheUnclippedLineInsideTheClip) {
+  const RECTL parts[] = {{0, 0, 5, 20}, {7, 3, 20, 6}, {9, 9, 12, 20}};
+  z9::eng::Region region = z9::eng::Region::FromRects(parts);
+  for (LONG x2 : {19, 13, 2}) {
+    TestBitmap whole(20, 20, BMF_8BPP), clipped(20, 20, BMF_8BPP);
+    BRUSHOBJ pen{7, nullptr, 0};
+    ASSERT_TRUE(EngLineTo(whole.so(), nullptr, &pen, 0, 1, x2, 17, nullptr, R2_COPYPEN));
+    z9::eng::ClipObject clip(region);
+    ASSERT_TRUE(EngLineTo(clipped.so(), clip.get(), &pen, 0, 1, x2, 17, nullptr, R2_COPYPEN));
+    std::vector<POINTL> want;
+    for (const POINTL& p : whole.PixelsEqual(7))
+      if (region.Contains(p.x, p.y)) want.push_back(p);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(clipped.PixelsEqual(7), want) << x2;
+  }
+}
+
+TEST(EngLineTo, XorMixAndEmptyClip) {
+  TestBitmap bmp(8, 4, BMF_8BPP);
+  bmp.Fill(0x0F);
+  BRUSHOBJ pen{0xFF, nullptr, 0};
+  ASSERT_TRUE(EngLineTo(bmp.so(), nullptr, &pen, 0, 0, 4, 0, nullptr, R2_XORPEN));
+  EXPECT_EQ(bmp.PixelsEqual(0xF0).size(), 4u);
+  z9::eng::ClipObject none{z9::eng::Region()};
+  ASSERT_TRUE(EngLineTo(bmp.so(), none.get(), &pen, 0, 2, 8, 2, nullptr, R2_COPYPEN));
+  EXPECT_EQ(bmp.PixelsEqual(0xFF).size(), 0u);
+}
+
+}  // namespace
+}  // namespace z9::render::test
