@@ -1,6 +1,9 @@
 // The command buffer: slot headers, reservations, kicks, padding, the ring.
 #include "engine/cmdbuf.h"
 
+#include <atomic>
+#include <thread>
+
 #include "driver_fixture.h"
 #include "heap/heap.h"
 
@@ -106,6 +109,30 @@ TEST_F(CommandBuffer, SynchronizeLeavesNothingQueued) {
   EXPECT_EQ(cb->WritePointer, cb->BatchStart);
   EXPECT_EQ(cb->Lock, 0u);
   EXPECT_EQ(pdev->LatchedStatus, 0u);
+}
+
+// Another agent that shares the control block holds the lock or sets the
+// hold flag: the driver neither kicks nor takes over until it lets go.
+TEST_F(CommandBuffer, WaitsForOtherAgentsOnTheControlBlock) {
+  enum class Agent { HoldsLock, SetsHold };
+  for (Agent agent : {Agent::HoldsLock, Agent::SetsHold}) {
+    miniport.window.writes.clear();
+    volatile ULONG& word = agent == Agent::HoldsLock ? cb->Lock : cb->Hold;
+    word = 1;
+    std::atomic<bool> started{false};
+    std::thread drawer([&] {
+      started = true;
+      Emit(4);
+    });
+    while (!started) std::this_thread::yield();
+    for (int i = 0; i < 10000; ++i) std::this_thread::yield();
+    EXPECT_TRUE(Window().empty());
+    word = 0;
+    drawer.join();
+    EXPECT_EQ(Window().size(), 4u);
+    EXPECT_EQ(cb->Lock, 0u);
+    EXPECT_FALSE(pdev->OwnsCommandBufferLock);
+  }
 }
 
 }  // namespace
