@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "engine2d/commands.h"
@@ -60,9 +61,13 @@ class Engine2D {
   using TraceSink = std::function<void(const CommandTrace&)>;
 
   Engine2D(uint8_t* videoMemory, uint32_t videoMemorySize);
+  ~Engine2D();
+  Engine2D(const Engine2D&) = delete;
+  Engine2D& operator=(const Engine2D&) = delete;
 
   // The global descriptor: the values of the base register (0x8168) and the
-  // descriptor register (0x816C).
+  // descriptor register (0x816C). Bits 0-3 of the register are control bits
+  // (the screen descriptor is written OR 9), so its pitch is bits 4-15.
   void SetGlobalDescriptor(uint32_t base, uint32_t descriptorWord);
 
   // Executes `count` words; a command cut short by the end of the batch is
@@ -87,13 +92,11 @@ class Engine2D {
 
   // Cost model: every command costs kCommandCycles plus one cycle per word
   // fetched, plus one cycle per 8 bytes of video memory written and one per
-  // 8 bytes read (a 64-bit memory path).
+  // 8 bytes read from a source (a 64-bit memory path).
   static constexpr uint64_t kCommandCycles = 8;
 
  private:
-  struct Command;
-  struct Context;
-  Fault Run(const Command& command, uint64_t* cycles);
+  struct State;
 
   uint8_t* mem_;
   uint32_t memSize_;
@@ -105,6 +108,7 @@ class Engine2D {
   uint32_t faults_ = 0;
   Fault lastFault_ = Fault::None;
   TraceSink trace_;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace z9::board

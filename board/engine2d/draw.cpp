@@ -1,0 +1,397 @@
+// The rectangle drawer shared by rectangle and glyph commands: clipping,
+// reach checks and the row kernels.
+#include <algorithm>
+#include <cstring>
+
+#include "engine2d/engine_impl.h"
+
+namespace z9::board::detail {
+
+namespace {
+
+constexpr uint8_t kSrcCopy = 0xCC;
+
+// Pattern values (replicated) and "leave D" flags for the 64 pattern pixels,
+// index (y & 7) * 8 + (x & 7), anchored at the destination bitmap's origin.
+struct PatternTable {
+  uint32_t value[64];
+  bool keep[64];
+  bool constant;  // one value for every pixel and no transparent pixels
+};
+
+void BuildPattern(const Job& job, const DrawSetup& setup, const DrawState& s, PatternTable* t) {
+  const uint32_t bpp = s.dst.bytesPerPixel;
+  const uint32_t fg = Replicate(s.foreground, bpp), bg = Replicate(s.background, bpp);
+  switch (setup.pattern) {
+    case PatSelect::None:
+      std::fill(t->value, t->value + 64, fg);
+      std::fill(t->keep, t->keep + 64, false);
+      t->constant = true;
+      return;
+    case PatSelect::Mono8x8:
+      for (uint32_t i = 0; i < 64; ++i) {
+        const uint32_t row = (job.monoPattern[i / 32] >> (8 * ((i / 8) % 4))) & 0xFF;
+        const bool bit = (row >> (7 - i % 8)) & 1;
+        t->value[i] = bit ? fg : bg;
+        t->keep[i] = !bit && setup.patTransparent;
+      }
+      t->constant = RopIgnoresPattern(setup.rop) && !setup.patTransparent;
+      return;
+    case PatSelect::Secondary:
+      // Row r of the pattern is line r of the secondary bitmap, pixels in
+      // the destination's format.
+      for (uint32_t i = 0; i < 64; ++i) {
+        const uint64_t at = tiling::ByteAddress(s.secondary.Surface(), (i % 8) * bpp, i / 8);
+        t->value[i] = Replicate(LoadPixel(s.mem + at, bpp), bpp);
+        t->keep[i] = false;
+      }
+      t->constant = RopIgnoresPattern(setup.rop);
+      return;
+  }
+}
+
+// Index of the host row for destination row y.
+inline size_t WalkRow(const Job& job, int64_t y) {
+  return static_cast<size_t>(job.yInc ? y - job.top : job.top + job.h - 1 - y);
+}
+
+inline uint64_t RowAddress(const Descriptor& d, int64_t x, int64_t y) {
+  return tiling::ByteAddress(d.Surface(), static_cast<uint32_t>(x) * d.bytesPerPixel,
+                             static_cast<uint32_t>(y));
+}
+
+bool SameGeometry(const Descriptor& a, const Descriptor& b) {
+  return a.base == b.base && a.PitchBytes() == b.PitchBytes() && a.layout == b.layout &&
+         a.bytesPerPixel == b.bytesPerPixel;
+}
+
+class JobDrawer {
+ public:
+  JobDrawer(const Job& job, const DrawSetup& setup, const DrawState& s, Scratch& scratch,
+            Work& work)
+      : job_(job), setup_(setup), s_(s), scratch_(scratch), work_(work),
+        bpp_(s.dst.bytesPerPixel),
+        nb_(static_cast<uint32_t>(job.x1 - job.x0) * bpp_) {
+    BuildPattern(job, setup, s, &pat_);
+  }
+
+  void Draw() {
+    const bool colourSource =
+        setup_.source == SourceKind::Memory || setup_.source == SourceKind::HostColor;
+    if (colourSource && (!RopIgnoresSource(setup_.rop) || setup_.srcTransparent))
+      DrawVaryingSource();
+    else
+      DrawMasked();
+    work_.bytesWritten += uint64_t{nb_} * static_cast<uint64_t>(job_.y1 - job_.y0);
+  }
+
+ private:
+  // --- P and S fixed per pixel: D' = (D & A) ^ B ---------------------------
+
+  void DrawMasked() {
+    const bool mono = setup_.source == SourceKind::HostMono;
+    const uint32_t fg = Replicate(s_.foreground, bpp_), bg = Replicate(s_.background, bpp_);
+    // S for each source bit; without a monochrome source the foreground
+    // colour word is the solid source (index 1).
+    const uint32_t sval[2] = {bg, setup_.source == SourceKind::None || mono ? fg : 0u};
+    for (uint32_t i = 0; i < 64; ++i)
+      for (uint32_t b = 0; b < 2; ++b) {
+        const bool keep = pat_.keep[i] || (mono && b == 0 && setup_.srcTransparent);
+        masks_[i][b] = keep ? RopMasks{} : MasksFor(setup_.rop, pat_.value[i], sval[b]);
+      }
+    if (mono) {
+      DrawMaskedMono();
+    } else if (pat_.constant) {
+      DrawMaskedSolid(masks_[0][1]);
+    } else {
+      DrawMaskedPattern();
+    }
+  }
+
+  void DrawMaskedSolid(RopMasks m) {
+    uint8_t* mem = s_.mem;
+    const bool linear = s_.dst.layout == tiling::Layout::Linear;
+    const uint8_t* firstRow = nullptr;
+    ForEachRowInWalkOrder([&](int64_t y) {
+      if (m.a == 0 && linear) {
+        uint8_t* d = mem + RowAddress(s_.dst, job_.x0, y);
+        // A plain fill: the first row is built once and copied.
+        if (firstRow == nullptr) {
+          FillPattern(d, nb_, m.b);
+          firstRow = d;
+        } else {
+          std::memcpy(d, firstRow, nb_);
+        }
+        return;
+      }
+      ForEachRun(s_.dst, static_cast<uint32_t>(job_.x0) * bpp_, static_cast<uint32_t>(y), nb_,
+                 [&](uint32_t, uint32_t at, uint32_t n) {
+                   if (m.a == 0)
+                     FillPattern(mem + at, n, m.b);
+                   else
+                     ApplyMasks(mem + at, n, m.a, m.b);
+                 });
+    });
+  }
+
+  // Expands the masks of pattern row c across the job's columns.
+  void BuildMaskRow(uint32_t c, uint8_t* a, uint8_t* b, bool* allFill) {
+    bool fill = true;
+    for (int64_t x = job_.x0; x < job_.x1; ++x) {
+      const RopMasks& m = masks_[c * 8 + (x & 7)][1];
+      const size_t at = static_cast<size_t>(x - job_.x0) * bpp_;
+      StorePixel(a + at, m.a, bpp_);
+      StorePixel(b + at, m.b, bpp_);
+      fill = fill && m.a == 0;
+    }
+    *allFill = fill;
+  }
+
+  void DrawMaskedPattern() {
+    // Eight expanded mask rows, one per pattern row, built when first used.
+    uint8_t* a = scratch_.Get(scratch_.a, size_t{nb_} * 8);
+    uint8_t* b = scratch_.Get(scratch_.b, size_t{nb_} * 8);
+    bool built[8] = {}, fill[8] = {};
+    ForEachRowInWalkOrder([&](int64_t y) {
+      const uint32_t c = static_cast<uint32_t>(y & 7);
+      uint8_t* ra = a + size_t{c} * nb_;
+      uint8_t* rb = b + size_t{c} * nb_;
+      if (!built[c]) {
+        BuildMaskRow(c, ra, rb, &fill[c]);
+        built[c] = true;
+      }
+      ForEachRun(s_.dst, static_cast<uint32_t>(job_.x0) * bpp_, static_cast<uint32_t>(y), nb_,
+                 [&](uint32_t from, uint32_t at, uint32_t n) {
+                   if (fill[c])
+                     std::memcpy(s_.mem + at, rb + from, n);
+                   else
+                     ApplyMaskRows(s_.mem + at, ra + from, rb + from, n);
+                 });
+    });
+  }
+
+  void DrawMaskedMono() {
+    uint8_t* a = scratch_.Get(scratch_.a, nb_);
+    uint8_t* b = scratch_.Get(scratch_.b, nb_);
+    ForEachRowInWalkOrder([&](int64_t y) {
+      const uint8_t* bits = job_.host + WalkRow(job_, y) * job_.hostRowBytes;
+      const uint32_t c = pat_.constant ? 0 : static_cast<uint32_t>(y & 7) * 8;
+      for (int64_t x = job_.x0; x < job_.x1; ++x) {
+        const size_t i = static_cast<size_t>(x - job_.left);
+        const uint32_t bit = (bits[i >> 3] >> (7 - (i & 7))) & 1;
+        const RopMasks& m = masks_[pat_.constant ? 0 : c + (x & 7)][bit];
+        const size_t at = static_cast<size_t>(x - job_.x0) * bpp_;
+        StorePixel(a + at, m.a, bpp_);
+        StorePixel(b + at, m.b, bpp_);
+      }
+      ForEachRun(s_.dst, static_cast<uint32_t>(job_.x0) * bpp_, static_cast<uint32_t>(y), nb_,
+                 [&](uint32_t from, uint32_t at, uint32_t n) {
+                   ApplyMaskRows(s_.mem + at, a + from, b + from, n);
+                 });
+    });
+  }
+
+  // --- S varying per pixel ----------------------------------------------
+
+  void DrawVaryingSource() {
+    kernel_ = RopKernel(setup_.rop);
+    key_ = setup_.srcTransparent;
+    keyValue_ = s_.foreground & PixelMask(bpp_);
+    // Pattern rows (values and "leave D" flags), built when first used.
+    pRows_ = scratch_.Get(scratch_.pat, size_t{nb_} * 8);
+    std::fill(std::begin(pBuilt_), std::end(pBuilt_), false);
+    const bool memory = setup_.source == SourceKind::Memory;
+    ForEachRowInWalkOrder([&](int64_t y) {
+      const uint32_t c = pat_.constant ? 0 : static_cast<uint32_t>(y & 7);
+      if (!pBuilt_[c]) BuildPatternRow(c);
+      if (!memory) {
+        const uint8_t* src = job_.host + WalkRow(job_, y) * job_.hostRowBytes +
+                             static_cast<size_t>(job_.x0 - job_.left) * bpp_;
+        Segment(y, c, job_.x0, job_.x1, src);
+        return;
+      }
+      MemoryRow(y, c);
+    });
+  }
+
+  void BuildPatternRow(uint32_t c) {
+    uint8_t* row = pRows_ + size_t{c} * nb_;
+    bool anyKeep = false;
+    for (int64_t x = job_.x0; x < job_.x1; ++x) {
+      const uint32_t i = c * 8 + static_cast<uint32_t>(x & 7);
+      StorePixel(row + static_cast<size_t>(x - job_.x0) * bpp_, pat_.value[i], bpp_);
+      anyKeep = anyKeep || pat_.keep[i];
+    }
+    pKeep_[c] = anyKeep;
+    pBuilt_[c] = true;
+  }
+
+  // Splits a row with a source in video memory into segments that can be
+  // drawn as blocks while giving the result of a pixel-by-pixel walk.
+  void MemoryRow(int64_t y, uint32_t c) {
+    const Descriptor& dst = s_.dst;
+    const Descriptor& src = s_.src;
+    const int64_t sy = y + job_.srcDy;
+    const uint64_t dLo = RowAddress(dst, job_.x0, y), dHi = RowAddress(dst, job_.x1 - 1, y) + bpp_;
+    const uint64_t sLo = RowAddress(src, job_.x0 + job_.srcDx, sy),
+                   sHi = RowAddress(src, job_.x1 - 1 + job_.srcDx, sy) + bpp_;
+    const bool same = SameGeometry(dst, src);
+    const bool srcInPitch = job_.x1 + job_.srcDx <= static_cast<int64_t>(src.pitchPixels);
+    if (sHi <= dLo || dHi <= sLo || (same && sy != y && srcInPitch)) {
+      SegmentFromMemory(y, c, job_.x0, job_.x1, /*buffered=*/false);
+      return;
+    }
+    int64_t chunk = job_.x1 - job_.x0;
+    if (same && sy == y) {
+      // Same line: reading ahead of the writes is a plain block move;
+      // reading behind them repeats the first |dx| pixels, so each block of
+      // |dx| pixels is read after the previous one is written.
+      const bool readsAhead = job_.xInc ? job_.srcDx >= 0 : job_.srcDx <= 0;
+      if (!readsAhead) chunk = job_.srcDx < 0 ? -job_.srcDx : job_.srcDx;
+    } else {
+      // Differently addressed bitmaps sharing memory: pixel by pixel.
+      chunk = 1;
+    }
+    if (job_.xInc) {
+      for (int64_t x = job_.x0; x < job_.x1; x += chunk)
+        SegmentFromMemory(y, c, x, std::min(x + chunk, job_.x1), true);
+    } else {
+      for (int64_t x = job_.x1; x > job_.x0; x -= chunk)
+        SegmentFromMemory(y, c, std::max(x - chunk, job_.x0), x, true);
+    }
+  }
+
+  void SegmentFromMemory(int64_t y, uint32_t c, int64_t xa, int64_t xb, bool buffered) {
+    const Descriptor& src = s_.src;
+    const uint32_t n = static_cast<uint32_t>(xb - xa) * bpp_;
+    const uint32_t sxb = static_cast<uint32_t>(xa + job_.srcDx) * bpp_;
+    const uint32_t sy = static_cast<uint32_t>(y + job_.srcDy);
+    work_.bytesRead += n;
+    if (!buffered && src.layout == tiling::Layout::Linear) {
+      Segment(y, c, xa, xb, s_.mem + src.base + uint64_t{sy} * src.PitchBytes() + sxb);
+      return;
+    }
+    uint8_t* tmp = scratch_.Get(scratch_.row, n);
+    ForEachRun(src, sxb, sy, n, [&](uint32_t from, uint32_t at, uint32_t len) {
+      std::memcpy(tmp + from, s_.mem + at, len);
+    });
+    Segment(y, c, xa, xb, tmp);
+  }
+
+  // Draws destination pixels [xa, xb) of line y from source bytes `sp`.
+  void Segment(int64_t y, uint32_t c, int64_t xa, int64_t xb, const uint8_t* sp) {
+    const uint32_t n = static_cast<uint32_t>(xb - xa) * bpp_;
+    const uint32_t off = static_cast<uint32_t>(xa - job_.x0) * bpp_;
+    const uint8_t* pp = pRows_ + size_t{c} * nb_ + off;
+    const uint32_t dxb = static_cast<uint32_t>(xa) * bpp_;
+    const uint32_t dy = static_cast<uint32_t>(y);
+    uint8_t* mem = s_.mem;
+    if (!key_ && !pKeep_[c]) {
+      const bool copy = setup_.rop == kSrcCopy;
+      ForEachRun(s_.dst, dxb, dy, n, [&](uint32_t from, uint32_t at, uint32_t len) {
+        if (copy)
+          std::memmove(mem + at, sp + from, len);
+        else
+          kernel_(mem + at, sp + from, pp + from, len);
+      });
+      return;
+    }
+    // Transparent pixels: compute the whole segment aside, then store only
+    // the pixels that are not left alone.
+    uint8_t* res = scratch_.Get(scratch_.row2, n);
+    ForEachRun(s_.dst, dxb, dy, n, [&](uint32_t from, uint32_t at, uint32_t len) {
+      std::memcpy(res + from, mem + at, len);
+    });
+    kernel_(res, sp, pp, n);
+    const uint32_t patBase = c * 8;
+    ForEachRun(s_.dst, dxb, dy, n, [&](uint32_t from, uint32_t at, uint32_t len) {
+      for (uint32_t i = 0; i < len; i += bpp_) {
+        const uint32_t k = from + i;
+        const int64_t x = xa + k / bpp_;
+        if (pKeep_[c] && pat_.keep[patBase + (x & 7)]) continue;
+        if (key_ && LoadPixel(sp + k, bpp_) == keyValue_) continue;
+        std::memcpy(mem + at + i, res + k, bpp_);
+      }
+    });
+  }
+
+  template <typename Fn>
+  void ForEachRowInWalkOrder(Fn&& fn) {
+    if (job_.yInc) {
+      for (int64_t y = job_.y0; y < job_.y1; ++y) fn(y);
+    } else {
+      for (int64_t y = job_.y1 - 1; y >= job_.y0; --y) fn(y);
+    }
+  }
+
+  const Job& job_;
+  const DrawSetup& setup_;
+  const DrawState& s_;
+  Scratch& scratch_;
+  Work& work_;
+  const uint32_t bpp_;
+  const uint32_t nb_;  // bytes per kept row
+  PatternTable pat_;
+  RopMasks masks_[64][2];
+  RopRowKernel kernel_ = nullptr;
+  bool key_ = false;
+  uint32_t keyValue_ = 0;
+  uint8_t* pRows_ = nullptr;
+  bool pBuilt_[8] = {};
+  bool pKeep_[8] = {};
+};
+
+}  // namespace
+
+bool ClipJob(Job& job, const ClipBounds* clip, uint32_t pitchPixels) {
+  job.x0 = std::max<int64_t>(job.left, 0);
+  job.x1 = std::min<int64_t>(job.left + job.w, pitchPixels);
+  job.y0 = std::max<int64_t>(job.top, 0);
+  job.y1 = job.top + job.h;
+  if (clip != nullptr) {
+    job.x0 = std::max<int64_t>(job.x0, clip->left);
+    job.x1 = std::min<int64_t>(job.x1, int64_t{clip->right} + 1);
+    job.y0 = std::max<int64_t>(job.y0, clip->top);
+    job.y1 = std::min<int64_t>(job.y1, int64_t{clip->bottom} + 1);
+  }
+  return job.x0 < job.x1 && job.y0 < job.y1;
+}
+
+Fault CheckJob(const Job& job, const DrawSetup& setup, const DrawState& s) {
+  const uint32_t bpp = s.dst.bytesPerPixel;
+  const uint64_t end = tiling::ReachEnd(s.dst.Surface(), static_cast<uint32_t>(job.x1) * bpp,
+                                        static_cast<uint32_t>(job.y1));
+  if (end > s.memSize) return Fault::OutsideMemory;
+  if (setup.source == SourceKind::Memory) {
+    const int64_t sx0 = job.x0 + job.srcDx, sx1 = job.x1 + job.srcDx;
+    const int64_t sy0 = job.y0 + job.srcDy, sy1 = job.y1 + job.srcDy;
+    // A source pixel left of or above the source bitmap has no address.
+    if (sx0 < 0 || sy0 < 0) return Fault::BadOperands;
+    // A tiled source has no columns beyond its pitch; a linear one is read
+    // where its address formula points.
+    if (s.src.layout == tiling::Layout::Tiled && sx1 > static_cast<int64_t>(s.src.pitchPixels))
+      return Fault::BadOperands;
+    if (sx1 > 0xFFFF * 2 || sy1 > 0xFFFF * 2) return Fault::BadOperands;
+    const uint64_t srcEnd = tiling::ByteAddress(s.src.Surface(),
+                                                static_cast<uint32_t>(sx1) * bpp - 1,
+                                                static_cast<uint32_t>(sy1 - 1)) + 1;
+    if (srcEnd > s.memSize) return Fault::OutsideMemory;
+  }
+  return Fault::None;
+}
+
+Fault CheckColorPattern(const DrawState& s) {
+  if (!s.secondary.valid) return Fault::BadDescriptor;
+  const uint32_t bpp = s.dst.bytesPerPixel;
+  if (s.secondary.layout == tiling::Layout::Tiled && s.secondary.pitchPixels < 8)
+    return Fault::BadDescriptor;
+  const uint64_t end = tiling::ByteAddress(s.secondary.Surface(), 8 * bpp - 1, 7) + 1;
+  return end > s.memSize ? Fault::OutsideMemory : Fault::None;
+}
+
+void DrawJobs(const Job* jobs, size_t count, const DrawSetup& setup, const DrawState& s,
+              Scratch& scratch, Work& work) {
+  for (size_t i = 0; i < count; ++i) JobDrawer(jobs[i], setup, s, scratch, work).Draw();
+}
+
+}  // namespace z9::board::detail

@@ -1,0 +1,129 @@
+// Internals shared by the engine's operation files.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine2d/engine2d.h"
+#include "engine2d/parse.h"
+#include "engine2d/rop.h"
+#include "engine2d/tiling.h"
+
+namespace z9::board::detail {
+
+// A colour word replicated across 32 bits for the pixel size, so that word
+// kernels can treat 8- and 16-bit rows as plain bytes.
+inline uint32_t Replicate(uint32_t colour, uint32_t bytesPerPixel) {
+  switch (bytesPerPixel) {
+    case 1: return (colour & 0xFF) * 0x01010101u;
+    case 2: return (colour & 0xFFFF) * 0x00010001u;
+    default: return colour;
+  }
+}
+
+inline uint32_t PixelMask(uint32_t bytesPerPixel) {
+  return bytesPerPixel >= 4 ? ~0u : (1u << (8 * bytesPerPixel)) - 1;
+}
+
+inline uint32_t LoadPixel(const uint8_t* p, uint32_t bytesPerPixel) {
+  uint32_t v = 0;
+  std::memcpy(&v, p, bytesPerPixel);
+  return v;
+}
+
+inline void StorePixel(uint8_t* p, uint32_t v, uint32_t bytesPerPixel) {
+  std::memcpy(p, &v, bytesPerPixel);
+}
+
+// Calls fn(offsetInSpan, videoMemoryOffset, length) for the runs of line y
+// of a surface covering line bytes [xb, xb + bytes).
+template <typename Fn>
+inline void ForEachRun(const Descriptor& d, uint32_t xb, uint32_t y, uint32_t bytes, Fn&& fn) {
+  switch (d.layout) {
+    case tiling::Layout::Linear:
+      fn(0u, d.base + y * d.PitchBytes() + xb, bytes);
+      return;
+    case tiling::Layout::Tiled:
+      tiling::ForEachTiledRun(d.base, d.PitchBytes(), xb, y, bytes, fn);
+      return;
+  }
+}
+
+// What a command draws with, after its setup words have been applied.
+struct DrawState {
+  uint8_t* mem = nullptr;
+  uint32_t memSize = 0;
+  Descriptor dst;
+  Descriptor src;  // for sources in video memory
+  Descriptor secondary;  // for GE_PAT_SECONDARY
+  uint32_t foreground = 0;
+  uint32_t background = 0;
+};
+
+// Running totals for the cost model.
+struct Work {
+  uint64_t bytesWritten = 0;
+  uint64_t bytesRead = 0;
+};
+
+struct Job;
+
+// Scratch buffers reused between commands.
+struct Scratch {
+  std::vector<uint8_t> a, b, row, row2, pat;
+  std::vector<Job> jobs;
+  uint8_t* Get(std::vector<uint8_t>& v, size_t n) {
+    if (v.size() < n) v.resize(n);
+    return v.data();
+  }
+};
+
+enum class SourceKind : uint8_t { None, Memory, HostColor, HostMono };
+
+// A command's drawing set-up, shared by all of its rectangles.
+struct DrawSetup {
+  uint8_t rop = 0xCC;
+  SourceKind source = SourceKind::None;
+  PatSelect pattern = PatSelect::None;
+  bool srcTransparent = false;
+  bool patTransparent = false;
+};
+
+// One rectangle to draw. The full rectangle is [left, left + w) x
+// [top, top + h) in destination pixels; [x0, x1) x [y0, y1) is the part kept
+// after clipping (not empty). Rows are walked top to bottom when yInc, else
+// bottom to top; pixels left to right when xInc, else right to left.
+struct Job {
+  int64_t left = 0, top = 0, w = 0, h = 0;
+  int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  bool xInc = true;
+  bool yInc = true;
+  // Memory source: source pixel = destination pixel + (srcDx, srcDy).
+  int64_t srcDx = 0, srcDy = 0;
+  // Host rows, one per rectangle row in walk order, rowBytes apart; colour
+  // rows hold pixels left to right, monochrome rows bits (bit 7 leftmost).
+  const uint8_t* host = nullptr;
+  size_t hostRowBytes = 0;
+  uint32_t monoPattern[2] = {0, 0};
+};
+
+// Clips a rectangle against the clip bounds and the destination's columns
+// [0, pitch) and rows >= 0; false when nothing is left.
+bool ClipJob(Job& job, const ClipBounds* clip, uint32_t pitchPixels);
+
+// Checks that a job's destination (and memory source) lies in video memory.
+Fault CheckJob(const Job& job, const DrawSetup& setup, const DrawState& s);
+
+// Draws validated jobs.
+void DrawJobs(const Job* jobs, size_t count, const DrawSetup& setup, const DrawState& s,
+              Scratch& scratch, Work& work);
+
+// Checks the reach of an 8 x 8 colour pattern through the secondary descriptor.
+Fault CheckColorPattern(const DrawState& s);
+
+Fault RunRect(const ParsedCommand& c, const DrawState& s, Scratch& scratch, Work& work);
+Fault RunLine(const ParsedCommand& c, const DrawState& s, Work& work);
+Fault RunGlyph(const ParsedCommand& c, const DrawState& s, Scratch& scratch, Work& work);
+
+}  // namespace z9::board::detail

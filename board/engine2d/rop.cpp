@@ -1,0 +1,98 @@
+#include "engine2d/rop.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace z9::board {
+
+namespace {
+
+inline uint32_t Load(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void Store(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// The sixteen functions of (S, D): bit (2S + D) of N is the result.
+template <unsigned N>
+inline uint32_t F2(uint32_t s, uint32_t d) {
+  if constexpr (N == 0x0) return 0;
+  else if constexpr (N == 0x1) return ~(s | d);
+  else if constexpr (N == 0x2) return ~s & d;
+  else if constexpr (N == 0x3) return ~s;
+  else if constexpr (N == 0x4) return s & ~d;
+  else if constexpr (N == 0x5) return ~d;
+  else if constexpr (N == 0x6) return s ^ d;
+  else if constexpr (N == 0x7) return ~(s & d);
+  else if constexpr (N == 0x8) return s & d;
+  else if constexpr (N == 0x9) return ~(s ^ d);
+  else if constexpr (N == 0xA) return d;
+  else if constexpr (N == 0xB) return ~s | d;
+  else if constexpr (N == 0xC) return s;
+  else if constexpr (N == 0xD) return s | ~d;
+  else if constexpr (N == 0xE) return s | d;
+  else return ~0u;
+}
+
+// ROP = P ? F2<high nibble> : F2<low nibble>.
+template <unsigned R>
+inline uint32_t Rop(uint32_t p, uint32_t s, uint32_t d) {
+  constexpr unsigned lo = R & 0xF, hi = R >> 4;
+  if constexpr (lo == hi) {
+    (void)p;
+    return F2<lo>(s, d);
+  } else {
+    return (p & F2<hi>(s, d)) | (~p & F2<lo>(s, d));
+  }
+}
+
+template <unsigned R>
+void RopRow(uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) Store(d + i, Rop<R>(Load(p + i), Load(s + i), Load(d + i)));
+  for (; i < n; ++i) d[i] = static_cast<uint8_t>(Rop<R>(p[i], s[i], d[i]));
+}
+
+template <size_t... I>
+constexpr std::array<RopRowKernel, 256> MakeKernels(std::index_sequence<I...>) {
+  return {&RopRow<I>...};
+}
+
+constexpr std::array<RopRowKernel, 256> kKernels = MakeKernels(std::make_index_sequence<256>{});
+
+}  // namespace
+
+RopRowKernel RopKernel(uint8_t rop) { return kKernels[rop]; }
+
+void ApplyMasks(uint8_t* d, size_t n, uint32_t a, uint32_t b) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) Store(d + i, (Load(d + i) & a) ^ b);
+  for (; i < n; ++i) d[i] = static_cast<uint8_t>((d[i] & (a >> (8 * (i & 3)))) ^ (b >> (8 * (i & 3))));
+}
+
+void ApplyMaskRows(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) Store(d + i, (Load(d + i) & Load(a + i)) ^ Load(b + i));
+  for (; i < n; ++i) d[i] = static_cast<uint8_t>((d[i] & a[i]) ^ b[i]);
+}
+
+void FillPattern(uint8_t* d, size_t n, uint32_t v) {
+  const uint8_t b0 = static_cast<uint8_t>(v);
+  if (v == b0 * 0x01010101u) {
+    std::memset(d, b0, n);
+    return;
+  }
+  // Seed one pattern period, then double the filled part with memcpy, which
+  // moves large blocks faster than a word loop.
+  size_t done = n < 4 ? n : 4;
+  for (size_t i = 0; i < done; ++i) d[i] = static_cast<uint8_t>(v >> (8 * i));
+  while (done < n) {
+    const size_t step = done < n - done ? done : n - done;
+    std::memcpy(d + done, d, step);
+    done += step;
+  }
+}
+
+}  // namespace z9::board

@@ -1,0 +1,287 @@
+// Rectangle commands drawn on small bitmaps and compared with pixels computed
+// here.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine2d/commands.h"
+#include "fixture.h"
+
+namespace z9::board::test {
+namespace {
+
+uint32_t Unique(uint32_t x, uint32_t y) { return 0x01000000u + (y << 8) + x; }
+
+struct DepthCase {
+  uint32_t bpp;
+  uint32_t colour;
+  uint32_t background;  // what the memory holds before (bytes of 0xEE)
+};
+
+class SolidFill : public testing::TestWithParam<DepthCase> {};
+
+TEST_P(SolidFill, FourWordScreenFillCoversExactlyTheRectangle) {
+  const DepthCase dc = GetParam();
+  EngineFixture f(64 * 1024, 0xEE);
+  f.SetScreen(64, dc.bpp);
+  EXPECT_EQ(0u, f.Run({0x4BCC8000, dc.colour, Pt(3, 2), Pt(5, 4)}));
+  for (uint32_t y = 0; y < 10; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      const bool inside = x >= 3 && x < 8 && y >= 2 && y < 6;
+      ASSERT_EQ(inside ? dc.colour : dc.background, f.Get(f.screen, x, y)) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SolidFill,
+                         testing::Values(DepthCase{8, 0x5A, 0xEE}, DepthCase{16, 0xF81F, 0xEEEE},
+                                         DepthCase{32, 0x00123456, 0xEEEEEEEE}));
+
+TEST(Rect, SixWordDeviceBitmapFillLoadsThePrimaryDescriptor) {
+  EngineFixture f;
+  f.SetScreen(64, 32);
+  const Bitmap bmp{0x10000, 32, 4, false};
+  EXPECT_EQ(0u, f.Run({0x4BCC8C00, 0x10000, Desc(32, 32), 0x00ABCDEF, Pt(1, 1), Pt(30, 2)}));
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 32; ++x) {
+      const bool inside = x >= 1 && x < 31 && y >= 1 && y < 3;
+      ASSERT_EQ(inside ? 0x00ABCDEFu : 0u, f.Get(bmp, x, y)) << x << "," << y;
+    }
+  // The screen is untouched and the primary descriptor stays loaded.
+  for (uint32_t x = 0; x < 64; ++x) ASSERT_EQ(0u, f.Get(f.screen, x, 1));
+  EXPECT_EQ(0x10000u, f.engine.Primary().base);
+  EXPECT_EQ(32u, f.engine.Primary().pitchPixels);
+}
+
+TEST(Rect, WidthAndPitchAreClippedToTheBitmapColumns) {
+  EngineFixture f(64 * 1024, 0);
+  f.SetScreen(16, 32);
+  // Columns 12..19 asked for; 16..19 lie past the pitch and are dropped.
+  EXPECT_EQ(0u, f.Run({0x4BCC8000, 7, Pt(12, 0), Pt(8, 2)}));
+  for (uint32_t x = 0; x < 16; ++x) EXPECT_EQ(x >= 12 ? 7u : 0u, f.Get(f.screen, x, 0));
+  // Nothing spilled into row 1's first columns (what a row wrap would hit).
+  for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(0u, f.Get(f.screen, x, 2));
+}
+
+// The copy from (10,10)-(30,30) to (15,12): the source is left of and above
+// the target, so the engine walks right to left and bottom to top.
+TEST(Rect, OverlappingCopyInTheRightDirectionReadsTheWholeSourceFirst) {
+  EngineFixture f;
+  f.SetScreen(64, 32);
+  f.FillBitmap(f.screen, 64, 64, Unique);
+  EXPECT_EQ(0u, f.Run({0x48CC0020, Pt(29, 29), Pt(34, 31), Pt(20, 20)}));
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      const bool inside = x >= 15 && x < 35 && y >= 12 && y < 32;
+      const uint32_t want = inside ? Unique(x - 5, y - 2) : Unique(x, y);
+      ASSERT_EQ(want, f.Get(f.screen, x, y)) << x << "," << y;
+    }
+}
+
+// Reference for a copy walked pixel by pixel in the given directions.
+void WalkCopy(std::vector<uint32_t>& px, uint32_t pitch, int sx, int sy, int dx, int dy, int w,
+              int h, bool xInc, bool yInc) {
+  for (int j = 0; j < h; ++j) {
+    const int row = yInc ? j : h - 1 - j;
+    for (int i = 0; i < w; ++i) {
+      const int col = xInc ? i : w - 1 - i;
+      px[(dy + row) * pitch + dx + col] = px[(sy + row) * pitch + sx + col];
+    }
+  }
+}
+
+TEST(Rect, OverlappingCopyInTheWrongDirectionComesOutAsAPixelWalk) {
+  struct Case {
+    const char* name;
+    uint32_t header;  // direction bits
+    int sx, sy, dx, dy;
+  };
+  // Each walks towards the source, so pixels already written are read again.
+  const Case cases[] = {
+      {"down-right over source above-left", 0x4BCC0020, 10, 10, 15, 12},
+      {"same row, walking right", 0x4BCC0020, 10, 20, 13, 20},
+      {"same row, walking left", 0x48CC0020, 13, 20, 10, 20},
+      {"same column, walking up", 0x49CC0020, 20, 13, 20, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineFixture f;
+    f.SetScreen(64, 32);
+    f.FillBitmap(f.screen, 64, 64, Unique);
+    std::vector<uint32_t> walk(64 * 64), right(64 * 64);
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 64; ++x) walk[y * 64 + x] = right[y * 64 + x] = Unique(x, y);
+    const bool xInc = c.header & GE_XINC, yInc = c.header & GE_YINC;
+    const int w = 20, h = 20;
+    WalkCopy(walk, 64, c.sx, c.sy, c.dx, c.dy, w, h, xInc, yInc);
+    // What a correct copy would give: the whole source read first.
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i)
+        right[(c.dy + j) * 64 + c.dx + i] = Unique(c.sx + i, c.sy + j);
+    ASSERT_NE(walk, right);
+    const uint32_t sp = Pt(xInc ? c.sx : c.sx + w - 1, yInc ? c.sy : c.sy + h - 1);
+    const uint32_t dp = Pt(xInc ? c.dx : c.dx + w - 1, yInc ? c.dy : c.dy + h - 1);
+    EXPECT_EQ(0u, f.Run({c.header, sp, dp, Pt(w, h)}));
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 64; ++x)
+        ASSERT_EQ(walk[y * 64 + x], f.Get(f.screen, x, y)) << x << "," << y;
+  }
+}
+
+TEST(Rect, CopyBetweenBitmapsSendsSourceDescriptorFirst) {
+  EngineFixture f;
+  f.SetScreen(64, 32);
+  const Bitmap src{0x10000, 16, 4, false}, dst{0x20000, 32, 4, false};
+  f.FillBitmap(src, 16, 8, Unique);
+  EXPECT_EQ(0u, f.Run({0x4BCC0D40, src.base, Desc(16, 32), dst.base, Desc(32, 32), Pt(2, 1),
+                       Pt(5, 3), Pt(6, 4)}));
+  for (uint32_t y = 0; y < 10; ++y)
+    for (uint32_t x = 0; x < 32; ++x) {
+      const bool inside = x >= 5 && x < 11 && y >= 3 && y < 7;
+      ASSERT_EQ(inside ? Unique(x - 3, y - 2) : 0u, f.Get(dst, x, y)) << x << "," << y;
+    }
+}
+
+// Mono pattern rows: 0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81 (an X).
+constexpr uint8_t kCross[8] = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+uint32_t PatWord(int half) {
+  uint32_t w = 0;
+  for (int i = 0; i < 4; ++i) w |= uint32_t{kCross[half * 4 + i]} << (8 * i);
+  return w;
+}
+bool CrossBit(uint32_t x, uint32_t y) { return (kCross[y & 7] >> (7 - (x & 7))) & 1; }
+
+TEST(Rect, MonoPatternIsAnchoredAtTheBitmapOrigin) {
+  EngineFixture f(64 * 1024, 0x11);
+  f.SetScreen(64, 32);
+  EXPECT_EQ(0u, f.Run({0x4BF08003, 0xFF0000, 0x0000FF, Pt(3, 5), Pt(13, 11), PatWord(0),
+                       PatWord(1)}));
+  for (uint32_t y = 0; y < 20; ++y)
+    for (uint32_t x = 0; x < 20; ++x) {
+      const bool inside = x >= 3 && x < 16 && y >= 5 && y < 16;
+      const uint32_t want = !inside ? 0x11111111u : CrossBit(x, y) ? 0xFF0000u : 0x0000FFu;
+      ASSERT_EQ(want, f.Get(f.screen, x, y)) << x << "," << y;
+    }
+}
+
+TEST(Rect, TransparentMonoPatternLeavesZeroBitsAlone) {
+  EngineFixture f(64 * 1024, 0x11);
+  f.SetScreen(64, 16);
+  // PATINVERT through a transparent pattern: one colour word only.
+  EXPECT_EQ(0u, f.Run({0x4B5A8013, 0xFFFF, Pt(2, 1), Pt(10, 9), PatWord(0), PatWord(1)}));
+  for (uint32_t y = 0; y < 12; ++y)
+    for (uint32_t x = 0; x < 14; ++x) {
+      const bool inside = x >= 2 && x < 12 && y >= 1 && y < 10;
+      const uint32_t want = inside && CrossBit(x, y) ? 0x1111u ^ 0xFFFFu : 0x1111u;
+      ASSERT_EQ(want, f.Get(f.screen, x, y)) << x << "," << y;
+    }
+}
+
+uint32_t PatternPixel(uint32_t x, uint32_t y) { return 0x00100000u * (y + 1) + 0x100u * x + 7; }
+
+// The colour-pattern fill: upload the pattern through the secondary
+// descriptor, then fill reading it through the same descriptor.
+TEST(Rect, ColorPatternThroughTheSecondaryDescriptorIsAnchored) {
+  EngineFixture f;
+  f.SetScreen(64, 32);
+  const uint32_t scratch = 0x30000;
+  std::vector<uint32_t> words = {0x4BCC1440, scratch, Desc(8, 32), Pt(0, 0), 0x00080008};
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 0; x < 8; ++x) words.push_back(PatternPixel(x, y));
+  EXPECT_EQ(0u, f.Run(words));
+  // The 32-bpp form that splits a 5-wide rectangle into 3 + 2 in one command.
+  EXPECT_EQ(0u, f.Run({0x4BF00008, Pt(5, 3), Pt(13, 11), Pt(21, 2), Pt(3, 4), Pt(24, 2),
+                       Pt(2, 4)}));
+  for (uint32_t y = 0; y < 16; ++y)
+    for (uint32_t x = 0; x < 30; ++x) {
+      const bool a = x >= 5 && x < 18 && y >= 3 && y < 14;
+      const bool b = x >= 21 && x < 26 && y >= 2 && y < 6;
+      ASSERT_EQ(a || b ? PatternPixel(x & 7, y & 7) : 0u, f.Get(f.screen, x, y))
+          << x << "," << y;
+    }
+}
+
+// A 1-bpp upload as DrvBitBlt sends it: the row starts on a 32-pixel source
+// boundary and the clip word removes the extra pixels.
+TEST(Rect, MonoHostUploadExpandsBitsThroughTheClipWord) {
+  EngineFixture f(64 * 1024, 0x22);
+  f.SetScreen(128, 32);
+  const uint32_t bits[2] = {0x0F0055AAu, 0xFF00F00Fu};  // bytes AA 55 00 0F, 0F F0 00 FF
+  EXPECT_EQ(0u, f.Run({0x4BCCC060, Pt(5, 44), 0xFFFFFF, 0x000000, Pt(0, 3), Pt(64, 1), bits[0],
+                       bits[1]}));
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(bits);
+  for (uint32_t x = 0; x < 70; ++x) {
+    uint32_t want = 0x22222222;
+    if (x >= 5 && x <= 44) want = (bytes[x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFF : 0;
+    ASSERT_EQ(want, f.Get(f.screen, x, 3)) << x;
+  }
+  for (uint32_t x = 0; x < 70; ++x) ASSERT_EQ(0x22222222u, f.Get(f.screen, x, 2));
+}
+
+TEST(Rect, TransparentMonoUploadSendsOnlyTheForeground) {
+  EngineFixture f(64 * 1024, 0x22);
+  f.SetScreen(64, 32);
+  // Two rows of 8 pixels, one word each: 0xC3 and 0x3C.
+  EXPECT_EQ(0u, f.Run({0x4BCC8260, 0x00ABCDEF, Pt(4, 1), Pt(8, 2), 0xC3, 0x3C}));
+  const uint8_t rows[2] = {0xC3, 0x3C};
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 16; ++x) {
+      const bool inside = x >= 4 && x < 12 && y >= 1 && y < 3;
+      const bool on = inside && ((rows[y - 1] >> (7 - (x - 4))) & 1);
+      ASSERT_EQ(on ? 0x00ABCDEFu : 0x22222222u, f.Get(f.screen, x, y)) << x << "," << y;
+    }
+}
+
+struct HostColorCase {
+  uint32_t bpp;
+  std::vector<uint32_t> data;     // 2 rows of 3 pixels, each row padded to words
+  std::vector<uint32_t> pixels;   // the 6 pixels, row by row
+};
+
+TEST(Rect, HostColorRowsArePaddedToWholeWords) {
+  const HostColorCase cases[] = {
+      {8, {0x00332211, 0x00665544}, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}},
+      {16, {0x22221111, 0x00003333, 0x55554444, 0x00006666},
+       {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666}},
+      {32, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const HostColorCase& c : cases) {
+    SCOPED_TRACE(c.bpp);
+    EngineFixture f;
+    f.SetScreen(32, c.bpp);
+    std::vector<uint32_t> words = {0x4BCC0040, Pt(2, 1), Pt(3, 2)};
+    words.insert(words.end(), c.data.begin(), c.data.end());
+    EXPECT_EQ(0u, f.Run(words));
+    for (uint32_t y = 0; y < 4; ++y)
+      for (uint32_t x = 0; x < 8; ++x) {
+        const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+        ASSERT_EQ(inside ? c.pixels[(y - 1) * 3 + x - 2] : 0u, f.Get(f.screen, x, y))
+            << x << "," << y;
+      }
+  }
+}
+
+// The DirectDraw keyed copy: both descriptor pairs, the key as colour word.
+TEST(Rect, ColourKeyedCopyLeavesKeyPixelsAlone) {
+  EngineFixture f(256 * 1024, 0);
+  f.SetScreen(64, 32);
+  const Bitmap src{0x10000, 32, 4, true}, dst{0x20000, 32, 4, true};
+  const uint32_t key = 0x00FF00FF;
+  auto srcPixel = [&](uint32_t x, uint32_t y) { return (x + y) % 3 == 0 ? key : Unique(x, y); };
+  for (uint32_t y = 0; y < 20; ++y)
+    for (uint32_t x = 0; x < 32; ++x) {
+      f.Set(src, x, y, srcPixel(x, y));
+      f.Set(dst, x, y, 0x00777777);
+    }
+  EXPECT_EQ(0u, f.Run({0x4BCC8F40, src.base, 0x13200000 | 32, dst.base, 0x13200000 | 32, key,
+                       Pt(1, 2), Pt(4, 10), Pt(20, 9)}));
+  for (uint32_t y = 0; y < 20; ++y)
+    for (uint32_t x = 0; x < 32; ++x) {
+      const bool inside = x >= 4 && x < 24 && y >= 10 && y < 19;
+      uint32_t want = 0x00777777;
+      if (inside && srcPixel(x - 3, y - 8) != key) want = srcPixel(x - 3, y - 8);
+      ASSERT_EQ(want, f.Get(dst, x, y)) << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace z9::board::test
