@@ -1,0 +1,240 @@
+#include "board/scanout.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "board/mmio.h"
+#include "board/panel.h"
+#include "board/vga.h"
+#include "engine2d/tiling.h"
+
+namespace z9::board {
+
+PixelFormat PrimaryPixelFormat(uint32_t bpp, uint32_t reg) {
+  switch ((reg >> mmio::kFormatShift) & 7) {
+    case mmio::kFormatPalette8: return PixelFormat::Palette8;
+    case mmio::kFormat555: return PixelFormat::Rgb555;
+    case mmio::kFormat565: return PixelFormat::Rgb565;
+    case mmio::kFormat24: return PixelFormat::Rgb24;
+    case mmio::kFormat32: return PixelFormat::Rgb32;
+    default: break;
+  }
+  // Codes 1, 2 and 4 follow the depth the CRT controller runs at (the
+  // panel-centring mode writes 2 for every true-colour depth).
+  switch (bpp) {
+    case 8: return PixelFormat::Palette8;
+    case 15: return PixelFormat::Rgb555;
+    case 16: return PixelFormat::Rgb565;
+    case 24: return PixelFormat::Rgb24;
+    default: return PixelFormat::Rgb32;
+  }
+}
+
+namespace {
+
+uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
+uint32_t Expand6(uint32_t v) { return (v << 2) | (v >> 4); }
+
+uint32_t PaletteRgb(const DisplayState& s, uint32_t index) {
+  const Dac::Entry& e = s.dac[index & s.dacMask];
+  if (s.mode.dacBits == 6)
+    return (uint32_t{e.r & 0x3Fu} << 18) | (uint32_t{e.g & 0x3Fu} << 10) | (uint32_t{e.b & 0x3Fu} << 2);
+  return (uint32_t{e.r} << 16) | (uint32_t{e.g} << 8) | e.b;
+}
+
+uint32_t ToRgb(const DisplayState& s, PixelFormat f, uint32_t raw) {
+  switch (f) {
+    case PixelFormat::Palette8: return PaletteRgb(s, raw & 0xFF);
+    case PixelFormat::Rgb555:
+      return (Expand5((raw >> 10) & 0x1F) << 16) | (Expand5((raw >> 5) & 0x1F) << 8) |
+             Expand5(raw & 0x1F);
+    case PixelFormat::Rgb565:
+      return (Expand5((raw >> 11) & 0x1F) << 16) | (Expand6((raw >> 5) & 0x3F) << 8) |
+             Expand5(raw & 0x1F);
+    case PixelFormat::Rgb24:
+    case PixelFormat::Rgb32: return raw & 0xFFFFFF;
+    case PixelFormat::Yuy2:
+    case PixelFormat::Uyvy:
+    case PixelFormat::Unshown: return 0;
+  }
+  return 0;
+}
+
+uint32_t LoadPixel(const uint8_t* p, uint32_t bytes) {
+  switch (bytes) {
+    case 1: return p[0];
+    case 2: return p[0] | (uint32_t{p[1]} << 8);
+    case 3: return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+    default: return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+  }
+}
+
+// Raw primary pixels, one line at a time, into `raw` (width x height).
+void ReadPrimary(const DisplayState& s, PixelFormat f, std::vector<uint32_t>& raw, uint32_t w,
+                 uint32_t h, std::vector<uint8_t>& valid) {
+  const uint32_t bpp = BytesPerPixel(f);
+  uint32_t pitch = s.strideWord & mmio::kStrideMask;
+  if (pitch == 0) pitch = s.mode.strideBytes ? s.mode.strideBytes : w * bpp;
+  const uint32_t tileCode = s.strideWord >> mmio::kStrideTileShift;
+  const bool tiled = tileCode >= 2 && pitch % tiling::kTileWidthBytes == 0;
+  const tiling::Surface surface{s.startAddress, pitch,
+                                tiled ? tiling::Layout::Tiled : tiling::Layout::Linear};
+  std::vector<uint8_t> line(size_t{w} * bpp);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint32_t lineBytes = w * bpp;
+    // In both layouts the last byte of a line lies highest in memory.
+    const bool inside = (!tiled || lineBytes <= pitch) &&
+                        tiling::ByteAddress(surface, lineBytes - 1, y) < s.memorySize;
+    if (!inside) {
+      std::fill_n(valid.begin() + size_t{y} * w, w, 0);
+      continue;
+    }
+    if (tiled) {
+      tiling::ReadTiledRow(s.memory, s.startAddress, pitch, 0, y, line.data(), lineBytes);
+    } else {
+      std::copy_n(s.memory + s.startAddress + size_t{y} * pitch, lineBytes, line.data());
+    }
+    for (uint32_t x = 0; x < w; ++x) raw[size_t{y} * w + x] = LoadPixel(&line[size_t{x} * bpp], bpp);
+  }
+}
+
+struct OverlaySample {
+  uint32_t rgb = 0;
+  uint32_t key = 0;
+};
+
+OverlaySample SampleOverlay(const DisplayState& s, PixelFormat f, int32_t dx, int32_t dy) {
+  const OverlayState& o = s.overlay;
+  const uint32_t prescale = s.variant == ChipVariant::C ? (o.control >> 16) & 7 : 0;
+  const uint32_t srcW = o.control & 0xFFF;
+  const uint32_t srcH = o.vInit & 0x7FF;
+  const uint32_t vMask = s.variant == ChipVariant::C ? 0xFFFFF : 0xFFFF;
+  uint32_t sx = static_cast<uint32_t>((uint64_t(dx) * (o.hScale & 0xFFFF)) >> 15) << prescale;
+  uint32_t sy = static_cast<uint32_t>((uint64_t(dy) * (o.vScale & vMask)) >> 15);
+  if (srcW) sx = std::min(sx, srcW - 1);
+  if (srcH) sy = std::min(sy, srcH - 1);
+  const uint32_t bpp = BytesPerPixel(f);
+  const bool tiled = (o.stride & 0x80000000u) != 0;
+  const uint32_t pitch = tiled ? (o.stride >> 17) & 0x1FFF : o.stride & 0x1FFF;
+  uint32_t xb = (f == PixelFormat::Yuy2 || f == PixelFormat::Uyvy) ? (sx & ~1u) * 2 : sx * bpp;
+  const uint32_t need = (f == PixelFormat::Yuy2 || f == PixelFormat::Uyvy) ? 4 : bpp;
+  uint64_t addr;
+  if (tiled && pitch % tiling::kTileWidthBytes == 0 && pitch) {
+    addr = tiling::ByteAddress({o.address, pitch, tiling::Layout::Tiled}, xb, sy);
+    if (xb % tiling::kTileWidthBytes + need > tiling::kTileWidthBytes) return {};
+  } else {
+    addr = uint64_t{o.address} + uint64_t{sy} * pitch + xb;
+  }
+  if (addr + need > s.memorySize) return {};
+  const uint8_t* p = s.memory + addr;
+  OverlaySample out;
+  switch (f) {
+    case PixelFormat::Yuy2:
+    case PixelFormat::Uyvy: {
+      const bool yuy2 = f == PixelFormat::Yuy2;
+      const int y = yuy2 ? p[(sx & 1) ? 2 : 0] : p[(sx & 1) ? 3 : 1];
+      const int u = yuy2 ? p[1] : p[0];
+      const int v = yuy2 ? p[3] : p[2];
+      out.rgb = YuvToRgb(y, u, v);
+      out.key = (uint32_t(y) << 16) | (uint32_t(u ^ 0x80) << 8) | uint32_t(v ^ 0x80);
+      return out;
+    }
+    case PixelFormat::Unshown: return out;
+    case PixelFormat::Palette8:
+    case PixelFormat::Rgb555:
+    case PixelFormat::Rgb565:
+    case PixelFormat::Rgb24:
+    case PixelFormat::Rgb32: {
+      const uint32_t raw = LoadPixel(p, bpp);
+      out.rgb = ToRgb(s, f, raw);
+      out.key = KeyValue(f, raw, out.rgb);
+      return out;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+z9::Image Compose(const DisplayState& s) {
+  const uint32_t w = std::max<uint32_t>(s.mode.width, 1), h = std::max<uint32_t>(s.mode.height, 1);
+  const PixelFormat f = PrimaryPixelFormat(s.mode.bitsPerPixel, s.primaryFormat);
+  std::vector<uint32_t> raw(size_t{w} * h, 0);
+  std::vector<uint8_t> valid(size_t{w} * h, 1);
+  ReadPrimary(s, f, raw, w, h, valid);
+
+  // Output size and the map from output pixels to desktop pixels.
+  const bool expand = s.panel.presence == PanelPresence::Present &&
+                      (w < s.panel.width || h < s.panel.height);
+  const uint32_t ow = expand ? s.panel.width : w, oh = expand ? s.panel.height : h;
+  const PanelScale ps = expand ? ComputePanelScale(s.variant, s.panel, w, h) : PanelScale{};
+  std::vector<int32_t> mapX(ow), mapY(oh);
+  for (uint32_t x = 0; x < ow; ++x) {
+    const int64_t d = int64_t(x) - ps.xOffset;
+    const int64_t sx = d < 0 ? -1 : d * ps.hDen / ps.hNum;
+    mapX[x] = sx >= 0 && sx < w ? int32_t(sx) : -1;
+  }
+  for (uint32_t y = 0; y < oh; ++y) {
+    const int64_t d = int64_t(y) - ps.yOffset;
+    const int64_t sy = d < 0 ? -1 : d * ps.vDen / ps.vNum;
+    mapY[y] = sy >= 0 && sy < h ? int32_t(sy) : -1;
+  }
+
+  z9::Image out(int(ow), int(oh), 0);
+  if (!s.outputOn) return out;
+
+  // The overlay layer.
+  const OverlayState& o = s.overlay;
+  const uint32_t blend = BlendCode(o);
+  const bool overlayOn = (o.cr67 & vga::CR67_OVERLAY_MODE) != 0 &&
+                         (blend == mmio::kBlendOverlay || blend == mmio::kBlendDestKey ||
+                          blend == mmio::kBlendSourceKey) &&
+                         o.windowStart != 0xFFFFFFFFu;
+  const OverlayWindow win = DecodeOverlayWindow(o);
+  const PixelFormat of = OverlayFormat(s.variant, o.control);
+  const bool indexKey = f == PixelFormat::Palette8 && (o.keyLow & 0x20000000u);
+
+  for (uint32_t y = 0; y < oh; ++y) {
+    for (uint32_t x = 0; x < ow; ++x) {
+      uint32_t pixel = 0, key = 0;
+      bool have = false;
+      if (mapX[x] >= 0 && mapY[y] >= 0) {
+        const size_t i = size_t(mapY[y]) * w + size_t(mapX[x]);
+        if (valid[i]) {
+          pixel = ToRgb(s, f, raw[i]);
+          key = indexKey ? (raw[i] & 0xFF) : KeyValue(f, raw[i], pixel);
+          have = true;
+        }
+      }
+      if (overlayOn && int32_t(x) >= win.x && int32_t(x) < win.x + win.width &&
+          int32_t(y) >= win.y && int32_t(y) < win.y + win.height) {
+        bool show = true;
+        OverlaySample os{};
+        if (blend == mmio::kBlendDestKey) {
+          show = have && (indexKey ? (key & 0xFF) == (o.keyLow & 0xFF)
+                                   : KeyMatches(key, o.keyLow, o.keyHigh));
+        }
+        if (show) {
+          os = SampleOverlay(s, of, int32_t(x) - win.x, int32_t(y) - win.y);
+          if (blend == mmio::kBlendSourceKey && KeyMatches(os.key, o.keyLow, o.keyHigh)) show = false;
+        }
+        if (show) pixel = os.rgb;
+      }
+      out.at(int(x), int(y)) = pixel;
+    }
+  }
+
+  // Gamma: true-colour output through the DAC ramp.
+  if (f != PixelFormat::Palette8 && (s.sr1b & (vga::SR1B_RAMP | vga::SR1B_GAMMA)) ==
+                                        (vga::SR1B_RAMP | vga::SR1B_GAMMA)) {
+    for (uint32_t& p : out.pixels) {
+      p = (uint32_t{s.dac[(p >> 16) & 0xFF].r} << 16) | (uint32_t{s.dac[(p >> 8) & 0xFF].g} << 8) |
+          s.dac[p & 0xFF].b;
+    }
+  }
+
+  DrawPointer(out, s.pointer, s.memory, s.memorySize);
+  return out;
+}
+
+}  // namespace z9::board
