@@ -19,7 +19,6 @@ InstallerResult RunInstaller(const char* exe) {
   GetExitCodeProcess(process.hProcess, &exitCode);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
-  if (exitCode == kInterpreterNotFound) return {InstallerStart::NotStarted, exitCode};
   return {InstallerStart::Started, exitCode};
 }
 

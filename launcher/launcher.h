@@ -27,9 +27,6 @@ inline constexpr int kOsNt51 = 6;
 inline constexpr const char* kInstallerName = "Z9INST32.EXE";
 inline constexpr const char* kErrorFileName = "z9inst.err";
 
-// Exit code of the command interpreter for a program it cannot find.
-inline constexpr DWORD kInterpreterNotFound = 9009;
-
 int RunUpdate(int argc, char** argv);
 
 int ClassifyOsVersion();
@@ -55,9 +52,9 @@ struct InstallerResult {
   DWORD code;  // the installer's exit code, or the system error code
 };
 
-// Starts `exe` through the command interpreter and waits for it. A program
-// that could not be started (CreateProcessA fails, or the interpreter
-// reports that it cannot find it) is NotStarted.
+// Starts `exe` through the command interpreter and waits for it. When the
+// process cannot be created (here that includes a program the interpreter
+// cannot find or start) the result is NotStarted with the system error.
 InstallerResult RunInstaller(const char* exe);
 
 // True when the installer's error file cannot be opened in `folder`. A path
