@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <string>
 
 #include "win32/path_map.h"
@@ -17,6 +19,12 @@ FILE* CrtOpenFile(const char* path, const char* mode) {
     const bool relative = !name.empty() && name.find_first_of("\\/:") == std::string::npos;
     if (!relative || name.size() >= MAX_PATH) return nullptr;
     hostPath = name;
+  }
+  // The C runtime of the original platform opens no folder as a file.
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
   }
   std::string hostMode;
   for (const char* c = mode; *c != '\0'; ++c) {
