@@ -40,6 +40,7 @@ struct BrushObject {
   struct XlateObject* ownedXlate;
   void* realization;          // from BRUSHOBJ_pvAllocRbrush
   bool realizeRefused;
+  bool valid;                 // false when building the brush failed (an allocation)
 
   // A solid brush of the device colour color.
   BrushObject(ULONG color, SURFOBJ* target);

@@ -33,6 +33,10 @@ struct Palette {
   ULONG SetEntries(ULONG start, ULONG count, const ULONG* rgb);
 };
 
+// The same conversions on a pixel format given by its parts.
+ULONG FormatToRgb(ULONG mode, const FLONG masks[3], const std::vector<ULONG>& colors, ULONG pixel);
+ULONG FormatFromRgb(ULONG mode, const FLONG masks[3], const std::vector<ULONG>& colors, ULONG rgb);
+
 // The live palette behind a handle, or null.
 Palette* PaletteFromHandle(HPALETTE hpal);
 ULONG LivePaletteCount();

@@ -1,0 +1,175 @@
+#include "engine/brush.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/device.h"
+#include "engine/ledger.h"
+#include "engine/objects/registry.h"
+#include "engine/pixels.h"
+#include "engine/surface.h"
+#include "engine/xlate.h"
+
+namespace z9::eng {
+namespace {
+
+constexpr ULONG kBrushMagic = 0x5A394252;
+
+ObjectRegistry<BrushObject>& Brushes() {
+  static auto* registry = new ObjectRegistry<BrushObject>;
+  return *registry;
+}
+
+// Rows of the standard hatches, bit 7 the leftmost pixel, 1 on the lines.
+void HatchRows(ULONG style, BYTE rows[8]) {
+  for (int r = 0; r < 8; ++r) {
+    const BYTE horizontal = r == 3 ? 0xFF : 0x00;
+    const BYTE vertical = 0x10;
+    const BYTE forward = BYTE(0x80 >> r);   // top-left to bottom-right
+    const BYTE backward = BYTE(0x01 << r);  // bottom-left to top-right
+    switch (style) {
+      case HS_HORIZONTAL: rows[r] = horizontal; break;
+      case HS_VERTICAL: rows[r] = vertical; break;
+      case HS_FDIAGONAL: rows[r] = forward; break;
+      case HS_BDIAGONAL: rows[r] = backward; break;
+      case HS_CROSS: rows[r] = horizontal | vertical; break;
+      case HS_DIAGCROSS: rows[r] = forward | backward; break;
+      default: rows[r] = 0; break;
+    }
+  }
+}
+
+Device* TargetDevice(SURFOBJ* target) {
+  Surface* s = SurfaceFromObject(target);
+  return s ? s->device : nullptr;
+}
+
+}  // namespace
+
+BrushObject::BrushObject(ULONG color, SURFOBJ* targetSurface)
+    : bo{color, nullptr, 0}, magic(kBrushMagic), target(targetSurface), pattern(nullptr),
+      mask(nullptr), xlate(nullptr), hatch(0), ownedPattern(nullptr), ownedXlate(nullptr),
+      realization(nullptr), realizeRefused(false), valid(true) {
+  Brushes().Add(this);
+}
+
+BrushObject::BrushObject(SURFOBJ* patternSurface, SURFOBJ* maskSurface, XLATEOBJ* pxlo,
+                         ULONG iHatch, SURFOBJ* targetSurface)
+    : BrushObject(0xFFFFFFFF, targetSurface) {
+  pattern = patternSurface;
+  mask = maskSurface;
+  xlate = pxlo;
+  hatch = iHatch;
+}
+
+BrushObject::BrushObject(Hatch h, SURFOBJ* targetSurface) : BrushObject(0xFFFFFFFF, targetSurface) {
+  hatch = h.style;
+  HBITMAP hbm = EngCreateBitmap(SIZEL{8, 8}, 4, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* pso = hbm ? EngLockSurface(ToHsurf(hbm)) : nullptr;
+  if (!pso) {
+    valid = false;
+    realizeRefused = true;
+    return;
+  }
+  ownedPattern = ToHsurf(hbm);
+  pattern = pso;
+  BYTE rows[8];
+  HatchRows(h.style, rows);
+  for (int r = 0; r < 8; ++r) ScanLine(pso, r)[0] = rows[r];
+  ownedXlate = new XlateObject(std::vector<ULONG>{h.background, h.foreground});
+  xlate = ownedXlate->get();
+}
+
+BrushObject::BrushObject(Dither d, SURFOBJ* targetSurface) : BrushObject(d.nearest, targetSurface) {
+  Device* device = TargetDevice(targetSurface);
+  if (!device) return;
+  const ULONG rgb = d.rgb & 0xFFFFFF;
+  if (device->HasCaps(GCAPS_DITHERONREALIZE) && device->table().Has(INDEX_DrvRealizeBrush)) {
+    bo.iSolidColor = 0xFFFFFFFF;
+    hatch = RB_DITHERCOLOR | rgb;
+    return;
+  }
+  if (!device->HasCaps(GCAPS_COLOR_DITHER) || !device->table().Has(INDEX_DrvDitherColor)) return;
+  const DEVINFO& info = device->devInfo();
+  const LONG cx = info.cxDither ? info.cxDither : 8;
+  const LONG cy = info.cyDither ? info.cyDither : 8;
+  const ULONG format = info.iDitherFormat;
+  if (BitsPerPixel(format) == 0) return;
+  const ULONG stride = AlignedRowBytes(format, cx);
+  std::vector<ULONG> cell((stride * cy + 3) / 4, 0);
+  if (device->DitherColor(DM_DEFAULT, rgb, cell.data()) != DCR_DRIVER) return;  // solid
+  HBITMAP hbm = EngCreateBitmap(SIZEL{cx, cy}, static_cast<LONG>(stride), format, BMF_TOPDOWN, nullptr);
+  SURFOBJ* pso = hbm ? EngLockSurface(ToHsurf(hbm)) : nullptr;
+  if (!pso) {
+    if (hbm) EngDeleteSurface(ToHsurf(hbm));
+    valid = false;
+    return;
+  }
+  std::memcpy(pso->pvBits, cell.data(), stride * cy);
+  ownedPattern = ToHsurf(hbm);
+  pattern = pso;
+  hatch = HS_DDI_MAX;
+  bo.iSolidColor = 0xFFFFFFFF;
+}
+
+BrushObject::~BrushObject() {
+  Brushes().Remove(this);
+  LedgerFree(realization);
+  if (ownedPattern) {
+    EngUnlockSurface(pattern);
+    EngDeleteSurface(ownedPattern);
+  }
+  delete ownedXlate;
+  magic = 0;
+}
+
+BrushObject* BrushFromObject(BRUSHOBJ* pbo) {
+  if (!pbo || !Brushes().Contains(pbo)) return nullptr;
+  return reinterpret_cast<BrushObject*>(pbo);
+}
+
+}  // namespace z9::eng
+
+using namespace z9::eng;
+
+extern "C" PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
+  BrushObject* b = BrushFromObject(pbo);
+  if (!b) {
+    if (pbo) CountUnknownHandle();
+    return nullptr;
+  }
+  if (b->bo.pvRbrush) return b->bo.pvRbrush;
+  if (b->realizeRefused || !b->IsPattern()) return nullptr;
+  Device* device = TargetDevice(b->target);
+  if (!device || !device->table().Has(INDEX_DrvRealizeBrush)) {
+    b->realizeRefused = true;
+    return nullptr;
+  }
+  const BOOL ok = device->RealizeBrush(&b->bo, b->target, b->pattern, b->mask, b->xlate, b->hatch);
+  if (!ok || !b->realization) {
+    LedgerFree(b->realization);
+    b->realization = nullptr;
+    b->realizeRefused = true;
+    return nullptr;
+  }
+  b->bo.pvRbrush = b->realization;
+  return b->bo.pvRbrush;
+}
+
+extern "C" PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
+  BrushObject* b = BrushFromObject(pbo);
+  if (!b) {
+    if (pbo) CountUnknownHandle();
+    return nullptr;
+  }
+  if (cj == 0) return nullptr;
+  void* block = LedgerAlloc(cj, kTagBrush, ZeroFill::No, AllocationOwner::Engine);
+  if (!block) return nullptr;
+  // A brush holds one realisation: a new one replaces the old.
+  if (b->realization == b->bo.pvRbrush) b->bo.pvRbrush = nullptr;
+  LedgerFree(b->realization);
+  b->realization = block;
+  return block;
+}
+
+extern "C" ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) { return pbo ? pbo->iSolidColor : 0xFFFFFFFF; }
