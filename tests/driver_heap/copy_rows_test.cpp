@@ -106,10 +106,11 @@ TEST_P(CopyRowsAccesses, VideoSideSeesAlignedWordsBetweenHeadAndTailBytes) {
   world_ = std::make_unique<HeapWorld>(HeapConfig{});
   constexpr ULONG kRows = 3;
   constexpr LONG kVideoStride = 2048;
+  constexpr LONG kHostStride = 1536;
   RecordingMemory memory(kVideoStride * kRows + 16);
   BYTE* video = static_cast<BYTE*>(bus::MapDevice(&memory, memory.bytes_.size()));
   ASSERT_NE(video, nullptr);
-  std::vector<BYTE> host(1024 * kRows + 16);
+  std::vector<BYTE> host(kHostStride * kRows + 16);
   FillPattern(host.data(), static_cast<ULONG>(host.size()), 5);
   FillPattern(memory.bytes_.data(), static_cast<ULONG>(memory.bytes_.size()), 6);
   BYTE* h0 = host.data() + ((4 - reinterpret_cast<uintptr_t>(host.data()) % 4) % 4) + c.hostSkew;
@@ -120,9 +121,9 @@ TEST_P(CopyRowsAccesses, VideoSideSeesAlignedWordsBetweenHeadAndTailBytes) {
   BYTE* v = v0;
   BYTE* h = h0;
   if (c.alignOnDst) {
-    CopyRowsAfterIdle(pdev(), &v, kVideoStride, &h, 1024, c.bytesPerRow, kRows, TRUE);
+    CopyRowsAfterIdle(pdev(), &v, kVideoStride, &h, kHostStride, c.bytesPerRow, kRows, TRUE);
   } else {
-    CopyRowsAfterIdle(pdev(), &h, 1024, &v, kVideoStride, c.bytesPerRow, kRows, FALSE);
+    CopyRowsAfterIdle(pdev(), &h, kHostStride, &v, kVideoStride, c.bytesPerRow, kRows, FALSE);
   }
   const ULONG tail = (c.bytesPerRow - c.headBytes) % 4;
   EXPECT_EQ(memory.byteAccesses, kRows * (c.headBytes + tail));
@@ -131,7 +132,7 @@ TEST_P(CopyRowsAccesses, VideoSideSeesAlignedWordsBetweenHeadAndTailBytes) {
   EXPECT_EQ(memory.otherAccesses, 0u);
   for (ULONG r = 0; r < kRows; ++r) {
     const BYTE* vr = memory.bytes_.data() + c.videoSkew + r * kVideoStride;
-    const BYTE* hr = h0 + r * 1024;
+    const BYTE* hr = h0 + r * kHostStride;
     EXPECT_EQ(std::memcmp(vr, hr, c.bytesPerRow), 0) << "row " << r;
   }
   if (c.alignOnDst) {

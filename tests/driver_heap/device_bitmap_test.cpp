@@ -202,17 +202,25 @@ TEST_F(DeviceBitmaps, EvictionThatCannotMakeRoomRefusesAndMovedBitmapsStayOut) {
   Start();
   PDEV* p = pdev();
   bitmaps_.reserve(3);
-  for (int i = 0; i < 3; ++i) ASSERT_NE(Make().handle, nullptr);
-  // Pinned memory fills the rest: no amount of eviction frees 4 blocks.
-  OffscreenNode* pinned =
-      OffscreenAllocAligned(p, kSide, 12 * kRows, AllocKind::Pinned, p->VideoMemoryBase);
-  ASSERT_NE(pinned, nullptr);
-  EXPECT_EQ(OffscreenAllocAligned(p, kSide, 4 * kRows, AllocKind::Movable, p->VideoMemoryBase),
+  // screen | b0 | pinned | b1 | pinned | b2 | pinned (10 blocks): every
+  // bitmap's room is walled in by pinned blocks, so no eviction frees two
+  // neighbouring blocks although 3 blocks are not pinned.
+  std::vector<OffscreenNode*> pinned;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(Make().handle, nullptr);
+    LONG rows = i < 2 ? kRows : 10 * kRows;
+    pinned.push_back(OffscreenAllocAligned(p, kSide, rows, AllocKind::Pinned, p->VideoMemoryBase));
+    ASSERT_NE(pinned.back(), nullptr);
+  }
+  ASSERT_EQ(p->HeapFreeBytes, static_cast<LONG>(3 * kBlock));
+  EXPECT_EQ(OffscreenAllocAligned(p, kSide, 2 * kRows, AllocKind::Movable, p->VideoMemoryBase),
             nullptr);
   for (const TestBitmap& b : bitmaps_) EXPECT_EQ(b.record->Location, SurfaceLocation::SystemMemory);
-  EXPECT_EQ(TakeCensus(p).freeBytes, 3 * kBlock);
+  HeapCensus c = TakeCensus(p);
+  EXPECT_EQ(c.freeBytes, 3 * kBlock);
+  EXPECT_EQ(c.freeNodes, 3u);
   EXPECT_TRUE(Consistent());
-  OffscreenFree(p, pinned);
+  for (OffscreenNode* n : pinned) OffscreenFree(p, n);
 }
 
 TEST_F(DeviceBitmaps, AFailedMoveDuringEvictionRefusesTheRequest) {
@@ -349,9 +357,10 @@ TEST_F(DeviceBitmaps, EvictAllContinuesPastAFailedMoveAndReportsIt) {
   for (int i = 1; i <= 3; ++i) FillBitmap(bitmaps_[i], static_cast<ULONG>(i));
   // The walk goes newest first: the second bitmap it meets (bitmaps_[2])
   // cannot get its engine bitmap.
+  const ULONG injected = eng::InjectedFailures();
   eng::FailNthAllocation(perMove + 1);
   EXPECT_FALSE(EvictAllDeviceBitmaps(p));
-  EXPECT_EQ(eng::InjectedFailures(), 1u);
+  EXPECT_EQ(eng::InjectedFailures(), injected + 1);
   eng::ClearAllocationFailures();
   EXPECT_EQ(bitmaps_[3].record->Location, SurfaceLocation::SystemMemory);
   EXPECT_EQ(bitmaps_[2].record->Location, SurfaceLocation::VideoMemory);
@@ -395,33 +404,52 @@ TEST_P(RandomBitmaps, KeepTheirPixelsThroughEveryMove) {
   PDEV* p = pdev();
   bitmaps_.reserve(400);
   std::vector<ULONG> seeds;
+  std::vector<void*> lastStorage;
+  ULONG evictions = 0;  // creations that pushed other bitmaps out
+  auto CountOut = [&](const std::vector<size_t>& which) {
+    ULONG out = 0;
+    for (size_t i : which) out += bitmaps_[i].record->Location == SurfaceLocation::SystemMemory;
+    return out;
+  };
   std::vector<size_t> alive;
   for (int step = 0; step < 300; ++step) {
     SCOPED_TRACE(testing::Message() << "seed " << seed << " step " << step);
-    const ULONG op = pick(10);
-    if (op < 5 || alive.empty()) {
-      TestBitmap& b = Make(static_cast<LONG>(33 + pick(300)), static_cast<LONG>(1 + pick(120)));
+    const ULONG op = pick(20);
+    if (op < 10 || alive.empty()) {
+      const ULONG outBefore = CountOut(alive);
+      TestBitmap& b = Make(static_cast<LONG>(33 + pick(400)), static_cast<LONG>(1 + pick(150)));
       if (b.handle == nullptr) {
         bitmaps_.pop_back();
       } else {
         seeds.resize(bitmaps_.size());
+        lastStorage.resize(bitmaps_.size());
         seeds.back() = 1000 + static_cast<ULONG>(step);
+        lastStorage.back() = b.record->Storage;
         FillBitmap(b, seeds.back());
         alive.push_back(bitmaps_.size() - 1);
+        if (CountOut(alive) > outBefore) ++evictions;
       }
-    } else if (op < 7) {
+    } else if (op < 14) {
       const size_t k = pick(static_cast<ULONG>(alive.size()));
       DeleteBitmap(bitmaps_[alive[k]]);
       alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(k));
-    } else if (op < 9) {
+    } else if (op < 19) {
       TestBitmap& b = bitmaps_[alive[pick(static_cast<ULONG>(alive.size()))]];
       if (b.record->Location == SurfaceLocation::SystemMemory) MoveBitmapToOffscreen(p, b.record);
     } else {
       ASSERT_TRUE(EvictAllDeviceBitmaps(p));
     }
     ASSERT_TRUE(Consistent());
-    for (size_t i : alive) ASSERT_TRUE(BitmapHasPattern(bitmaps_[i], seeds[i])) << "bitmap " << i;
+    // Bytes are compared where a bitmap has just moved; all of them at the end.
+    for (size_t i : alive) {
+      void* storage = bitmaps_[i].record->Storage;
+      if (storage == lastStorage[i]) continue;
+      lastStorage[i] = storage;
+      ASSERT_TRUE(BitmapHasPattern(bitmaps_[i], seeds[i])) << "bitmap " << i;
+    }
   }
+  for (size_t i : alive) EXPECT_TRUE(BitmapHasPattern(bitmaps_[i], seeds[i])) << "bitmap " << i;
+  EXPECT_GT(evictions, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomBitmaps, ::testing::Range<ULONG>(1, 9));

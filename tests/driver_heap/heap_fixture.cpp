@@ -172,18 +172,28 @@ HeapCensus TakeCensus(const PDEV* pdev) {
   return ::testing::AssertionSuccess();
 }
 
-void FillPattern(BYTE* bytes, ULONG count, ULONG seed) {
-  ULONG x = seed * 2654435761u + 1;
-  for (ULONG i = 0; i < count; ++i) {
+namespace {
+struct PatternBytes {
+  explicit PatternBytes(ULONG seed) : x(seed * 2654435761u + 1) {}
+  BYTE Next() {
     x = x * 1103515245u + 12345u;
-    bytes[i] = static_cast<BYTE>(x >> 16);
+    return static_cast<BYTE>(x >> 16);
   }
+  ULONG x;
+};
+}  // namespace
+
+void FillPattern(BYTE* bytes, ULONG count, ULONG seed) {
+  PatternBytes pattern(seed);
+  for (ULONG i = 0; i < count; ++i) bytes[i] = pattern.Next();
 }
 
 bool HasPattern(const BYTE* bytes, ULONG count, ULONG seed) {
-  std::vector<BYTE> expected(count);
-  FillPattern(expected.data(), count, seed);
-  return std::equal(expected.begin(), expected.end(), bytes);
+  PatternBytes pattern(seed);
+  for (ULONG i = 0; i < count; ++i) {
+    if (bytes[i] != pattern.Next()) return false;
+  }
+  return true;
 }
 
 ::testing::AssertionResult LedgerIsEmpty() {
@@ -196,10 +206,16 @@ void HeapTest::Start(const HeapConfig& config) {
   ASSERT_TRUE(InitOffscreenHeap(pdev()));
 }
 
+void HeapTest::SetUp() { eng::ResetLedgerCounters(); }
+
 void HeapTest::TearDown() {
   world_.reset();
   eng::ClearAllocationFailures();
   EXPECT_TRUE(LedgerIsEmpty());
+  const eng::MisuseCounts misuse = eng::Misuse();
+  EXPECT_EQ(misuse.unknownFrees, 0u);
+  EXPECT_EQ(misuse.unknownHandles, 0u);
+  EXPECT_EQ(misuse.lockedDeletes, 0u);
 }
 
 }  // namespace z9::test

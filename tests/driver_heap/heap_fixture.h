@@ -84,6 +84,7 @@ bool HasPattern(const BYTE* bytes, ULONG count, ULONG seed);
 // checks that nothing the driver or the engine allocated is left.
 class HeapTest : public ::testing::Test {
  protected:
+  void SetUp() override;
   void TearDown() override;
   // Builds the world and the heap (InitOffscreenHeap must succeed).
   void Start(const HeapConfig& config = HeapConfig{});

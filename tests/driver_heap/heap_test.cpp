@@ -285,7 +285,7 @@ TEST_F(OffscreenHeap, StartAlignmentPadsTheBlockStart) {
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->Offset, 0x1880u);
   // An aligned block start needs no padding.
-  OffscreenNode* aligned = OffscreenAlloc(p, 0x7C0, 1, AllocKind::Movable, base, 0, 0);
+  OffscreenNode* aligned = OffscreenAlloc(p, 0x740, 1, AllocKind::Movable, base, 0, 0);
   OffscreenNode* exact = OffscreenAlloc(p, 32, 1, AllocKind::Movable, base, 2048, 0);
   ASSERT_TRUE(aligned && exact);
   EXPECT_EQ(exact->Offset, 0x2000u);
@@ -337,8 +337,9 @@ TEST_F(OffscreenHeap, NodesComeFromBlocksOf294AndAFailedBlockRefuses) {
 
   eng::FailNthAllocation(1);
   const LONG freeBefore = p->HeapFreeBytes;
+  const ULONG injected = eng::InjectedFailures();
   EXPECT_EQ(OffscreenAlloc(p, 1, 1, AllocKind::Pinned, base, 0, 0), nullptr);
-  EXPECT_EQ(eng::InjectedFailures(), 1u);
+  EXPECT_EQ(eng::InjectedFailures(), injected + 1);
   EXPECT_EQ(p->HeapFreeBytes, freeBefore);
   EXPECT_EQ(TakeCensus(p).usedNodes, c.usedNodes);
   EXPECT_TRUE(Consistent());
