@@ -60,6 +60,8 @@ inline uint64_t RowAddress(const Descriptor& d, int64_t x, int64_t y) {
                              static_cast<uint32_t>(y));
 }
 
+inline bool ByteUniform(uint32_t v) { return v == (v & 0xFF) * 0x01010101u; }
+
 bool SameGeometry(const Descriptor& a, const Descriptor& b) {
   return a.base == b.base && a.PitchBytes() == b.PitchBytes() && a.layout == b.layout &&
          a.bytesPerPixel == b.bytesPerPixel;
@@ -94,11 +96,22 @@ class JobDrawer {
     // S for each source bit; without a monochrome source the foreground
     // colour word is the solid source (index 1).
     const uint32_t sval[2] = {bg, setup_.source == SourceKind::None || mono ? fg : 0u};
-    for (uint32_t i = 0; i < 64; ++i)
-      for (uint32_t b = 0; b < 2; ++b) {
-        const bool keep = pat_.keep[i] || (mono && b == 0 && setup_.srcTransparent);
-        masks_[i][b] = keep ? RopMasks{} : MasksFor(setup_.rop, pat_.value[i], sval[b]);
-      }
+    // Masks for each distinct pattern value, then spread over the 64
+    // pattern pixels: a solid or two-colour pattern needs two or four
+    // evaluations, not 128.
+    const uint32_t patterns = pat_.constant ? 1 : 64;
+    const uint32_t sources = mono ? 2 : 1;
+    for (uint32_t i = 0; i < patterns; ++i) {
+      const RopMasks* same = nullptr;
+      for (uint32_t j = 0; j < i && same == nullptr; ++j)
+        if (pat_.value[j] == pat_.value[i]) same = masks_[j];
+      for (uint32_t b = 2 - sources; b < 2; ++b)
+        masks_[i][b] = same ? same[b] : MasksFor(setup_.rop, pat_.value[i], sval[b]);
+    }
+    // Transparent pixels leave D: A all ones, B zero.
+    for (uint32_t i = 0; i < patterns; ++i)
+      for (uint32_t b = 2 - sources; b < 2; ++b)
+        if (pat_.keep[i] || (mono && b == 0 && setup_.srcTransparent)) masks_[i][b] = RopMasks{};
     if (mono) {
       DrawMaskedMono();
     } else if (pat_.constant) {
@@ -113,7 +126,8 @@ class JobDrawer {
     const bool linear = s_.dst.layout == tiling::Layout::Linear;
     const uint8_t* firstRow = nullptr;
     ForEachRowInWalkOrder([&](int64_t y) {
-      if (m.a == 0 && linear) {
+      if (m.a == ~0u && m.b == 0) return;  // D unchanged
+      if (m.a == 0 && linear && !ByteUniform(m.b)) {
         uint8_t* d = mem + RowAddress(s_.dst, job_.x0, y);
         // A plain fill: the first row is built once and copied.
         if (firstRow == nullptr) {
@@ -289,8 +303,10 @@ class JobDrawer {
     if (!key_ && !pKeep_[c]) {
       const bool copy = setup_.rop == kSrcCopy;
       ForEachRun(s_.dst, dxb, dy, n, [&](uint32_t from, uint32_t at, uint32_t len) {
+        // Source and destination never overlap here: overlapping rows are
+        // read into a buffer first (MemoryRow).
         if (copy)
-          std::memmove(mem + at, sp + from, len);
+          std::memcpy(mem + at, sp + from, len);
         else
           kernel_(mem + at, sp + from, pp + from, len);
       });

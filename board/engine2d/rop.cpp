@@ -66,10 +66,40 @@ constexpr std::array<RopRowKernel, 256> kKernels = MakeKernels(std::make_index_s
 
 RopRowKernel RopKernel(uint8_t rop) { return kKernels[rop]; }
 
-void ApplyMasks(uint8_t* d, size_t n, uint32_t a, uint32_t b) {
+namespace {
+
+// Word loops over [0, n & ~3) in the read-modify-write shape the compiler
+// turns into one instruction per word; the tail is done bytewise.
+template <typename Op>
+inline void WordLoop(uint8_t* d, size_t n, Op op) {
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) Store(d + i, (Load(d + i) & a) ^ b);
-  for (; i < n; ++i) d[i] = static_cast<uint8_t>((d[i] & (a >> (8 * (i & 3)))) ^ (b >> (8 * (i & 3))));
+  for (; i + 16 <= n; i += 16) {
+    Store(d + i, op(Load(d + i)));
+    Store(d + i + 4, op(Load(d + i + 4)));
+    Store(d + i + 8, op(Load(d + i + 8)));
+    Store(d + i + 12, op(Load(d + i + 12)));
+  }
+  for (; i + 4 <= n; i += 4) Store(d + i, op(Load(d + i)));
+}
+
+}  // namespace
+
+void ApplyMasks(uint8_t* d, size_t n, uint32_t a, uint32_t b) {
+  if (a == 0) {
+    FillPattern(d, n, b);
+    return;
+  }
+  if (a == ~0u && b == 0) return;  // D unchanged
+  if (a == ~0u)
+    WordLoop(d, n, [b](uint32_t v) { return v ^ b; });
+  else if (b == 0)
+    WordLoop(d, n, [a](uint32_t v) { return v & a; });
+  else if (b == ~a)
+    WordLoop(d, n, [b](uint32_t v) { return v | b; });
+  else
+    WordLoop(d, n, [a, b](uint32_t v) { return (v & a) ^ b; });
+  for (size_t i = n & ~size_t{3}; i < n; ++i)
+    d[i] = static_cast<uint8_t>((d[i] & (a >> (8 * (i & 3)))) ^ (b >> (8 * (i & 3))));
 }
 
 void ApplyMaskRows(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n) {
@@ -84,8 +114,17 @@ void FillPattern(uint8_t* d, size_t n, uint32_t v) {
     std::memset(d, b0, n);
     return;
   }
-  // Seed one pattern period, then double the filled part with memcpy, which
-  // moves large blocks faster than a word loop.
+#if defined(__i386__) || defined(__x86_64__)
+  // The string store fills whole words at memset speed on current x86 cores.
+  if (n >= 64) {
+    size_t words = n / 4;
+    uint8_t* p = d;
+    __asm__ volatile("rep stosl" : "+D"(p), "+c"(words) : "a"(v) : "memory");
+    for (size_t i = n & ~size_t{3}; i < n; ++i) d[i] = static_cast<uint8_t>(v >> (8 * (i & 3)));
+    return;
+  }
+#endif
+  // Seed one pattern period, then double the filled part with memcpy.
   size_t done = n < 4 ? n : 4;
   for (size_t i = 0; i < done; ++i) d[i] = static_cast<uint8_t>(v >> (8 * i));
   while (done < n) {
