@@ -47,7 +47,10 @@ struct BrushObject {
   // A pattern brush; the pattern, mask and translation must outlive it.
   BrushObject(SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* pxlo, ULONG iHatch, SURFOBJ* target);
   // A standard hatch (HS_HORIZONTAL .. HS_DIAGCROSS) of two device colours:
-  // an 8 x 8 1-bpp pattern whose 1 bits are the hatch lines (foreground).
+  // an 8 x 8 1-bpp pattern whose 1 bits are the hatch lines (foreground):
+  // horizontal is row 3, vertical column 4, the forward diagonal the pixels
+  // with x = y, the backward one those with x + y = 7 (pattern coordinates);
+  // the crosses are the unions.
   struct Hatch {
     ULONG style;
     ULONG foreground;

@@ -24,7 +24,7 @@ ObjectRegistry<BrushObject>& Brushes() {
 void HatchRows(ULONG style, BYTE rows[8]) {
   for (int r = 0; r < 8; ++r) {
     const BYTE horizontal = r == 3 ? 0xFF : 0x00;
-    const BYTE vertical = 0x10;
+    const BYTE vertical = 0x08;
     const BYTE forward = BYTE(0x80 >> r);   // top-left to bottom-right
     const BYTE backward = BYTE(0x01 << r);  // bottom-left to top-right
     switch (style) {
