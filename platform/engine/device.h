@@ -54,6 +54,10 @@ class Device {
   bool AssertMode(ModeAssert mode);
   void DisableSurface();
   void DisablePdev();
+  // A mode change: DrvResetPDEV(previous PDEV, this PDEV) after this
+  // device's EnablePdev and before the previous device is disabled. TRUE
+  // when the driver lacks the entry; false when either PDEV is missing.
+  bool ResetFrom(const Device& previous);
 
   // Device bitmaps: DrvCreateDeviceBitmap; null when the driver lacks it or
   // declines (the caller then makes an ordinary bitmap). DeleteDeviceBitmap

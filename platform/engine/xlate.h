@@ -26,6 +26,13 @@ struct XlateObject {
   FLONG srcMasks[3], dstMasks[3];
   std::vector<ULONG> dstColors;  // indexed destination entries
   ULONG monoBackground;          // XO_TO_MONO: source pixel value that maps to 1
+  // Computed translations to an indexed destination remember recent
+  // results (a nearest-colour search per pixel would be slow).
+  struct CacheEntry {
+    ULONG pixel, result;
+    bool used;
+  };
+  mutable std::vector<CacheEntry> cache;
 
   // A trivial translation.
   XlateObject();

@@ -100,6 +100,11 @@ BOOL FixtureAssertMode(DHPDEV, BOOL bEnable) {
   return g_refuseAssert ? FALSE : TRUE;
 }
 
+BOOL FixtureResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
+  Log(oldPdev != newPdev ? "ResetPDEV" : "ResetPDEV(same)");
+  return TRUE;
+}
+
 ULONG FixtureGetModes(HANDLE, ULONG, DEVMODEW*) { return 0; }
 
 // The realisation: the hatch word, the pattern's top-left pixel and the
@@ -159,6 +164,7 @@ DRVFN g_table[] = {
     {INDEX_DrvDisableSurface, reinterpret_cast<PFN>(FixtureDisableSurface)},
     {INDEX_DrvAssertMode, reinterpret_cast<PFN>(FixtureAssertMode)},
     {INDEX_DrvGetModes, reinterpret_cast<PFN>(FixtureGetModes)},
+    {INDEX_DrvResetPDEV, reinterpret_cast<PFN>(FixtureResetPDEV)},
     {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(FixtureRealizeBrush)},
     {INDEX_DrvDitherColor, reinterpret_cast<PFN>(FixtureDitherColor)},
     {INDEX_DrvSynchronize, reinterpret_cast<PFN>(FixtureSynchronize)},

@@ -31,7 +31,7 @@ TEST_F(LoaderTest, LoadsTheFixtureAndChecksItsTable) {
   ASSERT_TRUE(d.library);
   const DriverTable& t = d.library->table();
   EXPECT_EQ(t.driverVersion(), DDI_DRIVER_VERSION_NT4);
-  EXPECT_EQ(t.count(), 13u);
+  EXPECT_EQ(t.count(), 14u);
   EXPECT_TRUE(t.Has(INDEX_DrvRealizeBrush));
   EXPECT_FALSE(t.Has(INDEX_DrvBitBlt));
   EXPECT_EQ(t.Get<INDEX_DrvBitBlt>(), nullptr);
@@ -183,6 +183,23 @@ TEST_F(LoaderTest, DeviceBitmapsAndSynchronisation) {
   EXPECT_EQ(SurfaceFromHandle(bitmap), nullptr);
   EXPECT_NE(d.log().find("CreateDeviceBitmap;DeleteDeviceBitmap;"), std::string::npos) << d.log();
   EXPECT_EQ(dev.CreateDeviceBitmap(SIZEL{0, 20}, BMF_32BPP), nullptr);  // the engine refuses it
+}
+
+TEST_F(LoaderTest, ModeChangeResetsFromThePreviousPdev) {
+  FixtureDriver d = FixtureDriver::Load();
+  ASSERT_TRUE(d.library);
+  Device old(d.library->table());
+  Device next(d.library->table());
+  EXPECT_FALSE(next.ResetFrom(old));  // no PDEVs yet
+  ASSERT_TRUE(old.EnablePdev(Mode(16, 16), nullptr));
+  ASSERT_TRUE(old.EnableSurface());
+  ASSERT_TRUE(next.EnablePdev(Mode(32, 16), nullptr));
+  EXPECT_TRUE(next.ResetFrom(old));
+  old.DisablePdev();
+  ASSERT_TRUE(next.EnableSurface());
+  EXPECT_NE(d.log().find("EnablePDEV(264,296);CompletePDEV;ResetPDEV;DisableSurface;DisablePDEV;EnableSurface;"),
+            std::string::npos)
+      << d.log();
 }
 
 // Every allocation of enabling the device fails in turn: the lifetime stops

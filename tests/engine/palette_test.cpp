@@ -140,6 +140,13 @@ TEST_F(PaletteTest, TranslationForms) {
   XlateObject toIndexed(p888, b);
   EXPECT_EQ(XLATEOBJ_iXlate(toIndexed.get(), 0x00FF00), 1u);
   EXPECT_EQ(XLATEOBJ_iXlate(toIndexed.get(), 0xFFFFFF), 0u);
+  // Repeated and colliding lookups keep their answers.
+  for (ULONG round = 0; round < 2; ++round)
+    for (ULONG v = 0; v < 0x1000000; v += 0x010305) {
+      const Palette* pb = PaletteFromHandle(b);
+      const Palette* p8 = PaletteFromHandle(p888);
+      ASSERT_EQ(XLATEOBJ_iXlate(toIndexed.get(), v), pb->FromRgb(p8->ToRgb(v))) << v;
+    }
 
   XlateObject mono(p888, XlateObject::MonoTarget{0x123456});
   EXPECT_TRUE(mono.xo.flXlate & XO_TO_MONO);

@@ -113,6 +113,20 @@ void Device::DisablePdev() {
   state_ = DeviceState::Created;
 }
 
+bool Device::ResetFrom(const Device& previous) {
+  if (!dhpdev_ || !previous.dhpdev_ || &previous.table_ != &table_) {
+    lastError_ = "DrvResetPDEV needs two PDEVs of one driver";
+    return false;
+  }
+  auto reset = table_.Get<INDEX_DrvResetPDEV>();
+  if (reset && !reset(previous.dhpdev_, dhpdev_)) {
+    lastError_ = "DrvResetPDEV failed";
+    return false;
+  }
+  lastError_.clear();
+  return true;
+}
+
 HSURF Device::CreateDeviceBitmap(SIZEL size, ULONG iFormat) {
   auto create = table_.Get<INDEX_DrvCreateDeviceBitmap>();
   if (!create || state_ == DeviceState::Created) return nullptr;

@@ -94,7 +94,17 @@ ULONG XlateObject::Translate(ULONG pixel) const {
   if (xo.flXlate & XO_TO_MONO) return pixel == monoBackground ? 1 : 0;
   if (xo.flXlate & XO_TRIVIAL) return pixel;
   static const std::vector<ULONG> kNoColors;
-  return FormatFromRgb(dstMode, dstMasks, dstColors, FormatToRgb(srcMode, srcMasks, kNoColors, pixel));
+  if (dstMode != PAL_INDEXED)
+    return FormatFromRgb(dstMode, dstMasks, dstColors, FormatToRgb(srcMode, srcMasks, kNoColors, pixel));
+  constexpr size_t kCacheSize = 4096;
+  if (cache.empty()) cache.assign(kCacheSize, CacheEntry{0, 0, false});
+  CacheEntry& e = cache[(pixel * 2654435761u) >> 20 & (kCacheSize - 1)];
+  if (!e.used || e.pixel != pixel) {
+    e = CacheEntry{pixel, FormatFromRgb(dstMode, dstMasks, dstColors,
+                                        FormatToRgb(srcMode, srcMasks, kNoColors, pixel)),
+                   true};
+  }
+  return e.result;
 }
 
 XlateObject* XlateFromObject(XLATEOBJ* pxlo) {
