@@ -331,7 +331,7 @@ void Board::Reset() {
   windowDecoder_.Reset();
   pointerX_ = pointerY_ = pointerStartX_ = pointerStartY_ = 0;
   engine_->SetGlobalDescriptor(0, 0);
-  lastLive_ = Live::None;
+  liveRepeats_.fill(0);
   SetDisplayMode(mode_);
 }
 
@@ -485,20 +485,21 @@ uint64_t Board::NextLiveChange(Live kind, uint64_t tick) const {
 }
 
 uint32_t Board::ReadLive(Live kind) {
+  // Repeats are counted per register, so a poll that alternates between two
+  // live registers (a flip test reading input status and engine status) is
+  // recognised as a spin on each.
+  const size_t k = static_cast<size_t>(kind);
   uint32_t v = LiveValue(kind, Now());
-  const bool same = kind == lastLive_ && v == lastLiveValue_;
-  liveRepeats_ = same ? liveRepeats_ + 1 : 1;
-  if (liveRepeats_ >= kSpinReads) {
-    // A spin: move time on to the value's next change.
+  liveRepeats_[k] = v == liveValue_[k] ? liveRepeats_[k] + 1 : 1;
+  if (liveRepeats_[k] >= kSpinReads) {
     const uint64_t t = NextLiveChange(kind, Now());
     if (t > Now()) {
       now_.store(t, std::memory_order_relaxed);
       v = LiveValue(kind, t);
-      liveRepeats_ = 1;
+      liveRepeats_[k] = 1;
     }
   }
-  lastLive_ = kind;
-  lastLiveValue_ = v;
+  liveValue_[k] = v;
   return v;
 }
 

@@ -14,7 +14,8 @@
 // Virtual time (timing.h): every register or window access advances the
 // clock by kAccessTicks. A read of a live register (input status 1, the
 // scan-line counter, the engine status, CR33) that would return the same
-// value for the third time in a row first moves the clock to that register's
+// value for the third time in a row (reads of other registers in between do
+// not count) first moves the clock to that register's
 // next change, so every spin ends after a bounded number of reads (two reads
 // in a row still see the same instant's value, as code that tests a bit and
 // then waits on it expects). The board installs its clock as the engine's performance counter.
@@ -24,6 +25,7 @@
 // lands whole.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -178,9 +180,9 @@ class Board {
   uint32_t shownStart_ = 0;
   uint64_t flipUntil_ = 0;
 
-  Live lastLive_ = Live::None;
-  uint32_t lastLiveValue_ = 0;
-  uint32_t liveRepeats_ = 0;
+  static constexpr size_t kLiveKinds = 5;
+  std::array<uint32_t, kLiveKinds> liveValue_{};
+  std::array<uint32_t, kLiveKinds> liveRepeats_{};
 
   std::unique_ptr<Engine2D> engine_;
   DmaMap dma_;

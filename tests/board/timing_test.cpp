@@ -63,9 +63,9 @@ TEST(DisplayTiming, ScanLineBlankingAndRetraceAgree) {
   const uint64_t step = t.frameTicks / t.vTotal / 3;
   for (uint32_t i = 0; i < 9 * t.vTotal; ++i) {
     board.Advance(step);
-    const uint32_t before = bus.R32(0x48C08) & 0x7FF;
-    const uint8_t status = bus.R8(0x83DA);
-    const uint32_t after = bus.R32(0x48C08) & 0x7FF;
+    const uint32_t before = board.ReadRegister(0x48C08) & 0x7FF;  // no clock change
+    const uint8_t status = bus.R8(0x83DA);  // may move the clock on when it repeats
+    const uint32_t after = board.ReadRegister(0x48C08) & 0x7FF;
     if (before != after) continue;  // a line boundary fell between the reads
     const bool retrace = !(status & 0x08);  // active-low on ChipVariantB
     EXPECT_EQ(retrace, before >= t.vRetraceStart && before < t.vRetraceEnd) << "line " << before;
@@ -159,6 +159,40 @@ TEST(VirtualTime, RegisterAccessesAdvanceTheClock) {
   const uint64_t t0 = board.Now();
   for (int i = 0; i < 100; ++i) bus.W32(0x8128, 0xFFFFFFFF);
   EXPECT_EQ(board.Now() - t0, 100 * Board::kAccessTicks);
+}
+
+}  // namespace
+}  // namespace z9::board::test
+
+namespace z9::board::test {
+namespace {
+
+// A flip test polls the engine status and input status in turn; both are
+// recognised as spins and the wait for the retrace ends after a few reads.
+TEST(VirtualTime, AlternatingPollsOfTwoLiveRegistersEnd) {
+  Board board(Config(ChipVariant::A));
+  Bus bus(board);
+  while (bus.InRetrace()) {}
+  bus.W32(0x81C0, 0);
+  int polls = 0;
+  bool sawActive = false, sawRetraceAfterActive = false;
+  while (polls < 10000) {
+    ++polls;
+    const bool idle = bus.Idle();
+    const uint8_t status = bus.R8(0x83DA);
+    EXPECT_TRUE(idle);
+    const bool retrace = !(status & 0x08);
+    if (!retrace && !(status & 0x01)) {
+      if (sawRetraceAfterActive) break;
+      sawActive = true;
+    } else if (retrace && sawActive) {
+      sawRetraceAfterActive = true;
+    }
+  }
+  EXPECT_TRUE(sawRetraceAfterActive);
+  EXPECT_LT(polls, 10000);
+  EXPECT_LT(polls, 4 * static_cast<int>(board.Timing().vTotal));
+  EXPECT_EQ(bus.R32(0x48C60) & 0x02000000, 0u);
 }
 
 }  // namespace
