@@ -1,0 +1,144 @@
+// z9sim run: draws a scene through the driver on an emulated board (or on
+// the software reference) and saves what the monitor shows as a PNG.
+#include <cstdio>
+#include <memory>
+
+#include "command.h"
+#include "engine/frontend/canvas.h"
+#include "engine/frontend/scenes.h"
+#include "options.h"
+#include "world.h"
+
+namespace {
+
+using z9::frontend::Canvas;
+
+void Usage(FILE* out) {
+  std::fprintf(out,
+               "usage: z9sim run SCENE [--mode WxHxBPP@HZ] [--chip A|B|C] [--reference]\n"
+               "                 [--out FILE.png]\n\n"
+               "Draws SCENE through the front end and writes the picture (default\n"
+               "out/SCENE.png). With --reference the scene is drawn entirely by the\n"
+               "engine's software routines on a plain bitmap of the mode's size and\n"
+               "depth; otherwise the driver draws it on a board of the chosen chip\n"
+               "(default B) and the picture is the board's scan-out. The default mode\n"
+               "is 800x600x32@60.\n\nscenes:\n");
+  for (const z9::frontend::Scene& s : z9::frontend::Scenes())
+    std::fprintf(out, "  %-10s %s\n", s.name, s.summary);
+}
+
+ULONG FormatForBpp(unsigned long bpp) {
+  switch (bpp) {
+    case 8: return BMF_8BPP;
+    case 16: return BMF_16BPP;
+    case 24: return BMF_24BPP;
+    case 32: return BMF_32BPP;
+    default: return 0;
+  }
+}
+
+int Run(const std::vector<std::string>& args) {
+  z9::miniport::MiniportConfig config;
+  z9sim::ModeChoice mode;
+  bool reference = false;
+  std::string scene, out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      Usage(stdout);
+      return 0;
+    } else if (a == "--reference") {
+      reference = true;
+    } else if (a == "--mode" && i + 1 < args.size()) {
+      if (!z9sim::ParseMode(args[++i], &mode)) {
+        std::fprintf(stderr, "z9sim run: bad mode '%s' (WxHxBPP@HZ)\n", args[i].c_str());
+        return 2;
+      }
+    } else if (a == "--chip" && i + 1 < args.size()) {
+      if (!z9sim::ParseChip(args[++i], &config.chip)) {
+        std::fprintf(stderr, "z9sim run: unknown chip '%s' (A, B or C)\n", args[i].c_str());
+        return 2;
+      }
+    } else if (a == "--out" && i + 1 < args.size()) {
+      out = args[++i];
+    } else if (scene.empty() && !a.empty() && a[0] != '-') {
+      scene = a;
+    } else {
+      std::fprintf(stderr, "z9sim run: unexpected argument '%s'\n", a.c_str());
+      Usage(stderr);
+      return 2;
+    }
+  }
+  if (scene.empty()) {
+    Usage(stderr);
+    return 2;
+  }
+  const z9::frontend::Scene* s = z9::frontend::FindScene(scene);
+  if (!s) {
+    std::fprintf(stderr, "z9sim run: unknown scene '%s' (try 'z9sim run --help')\n",
+                 scene.c_str());
+    return 2;
+  }
+  if (!mode.given) mode = z9sim::ModeChoice{true, 800, 600, 32, 60};
+  if (out.empty()) out = "out/" + scene + (reference ? "-ref" : "") + ".png";
+
+  std::string error;
+  z9::Image picture;
+  if (reference) {
+    ULONG format = FormatForBpp(mode.bpp);
+    if (!format) {
+      std::fprintf(stderr, "z9sim run: no reference format for %lu bpp\n", mode.bpp);
+      return 2;
+    }
+    auto canvas = Canvas::Reference(SIZEL{LONG(mode.width), LONG(mode.height)}, format);
+    if (!canvas) {
+      std::fprintf(stderr, "z9sim run: cannot make a %lux%lu reference bitmap\n", mode.width,
+                   mode.height);
+      return 1;
+    }
+    if (!s->draw(*canvas, &error)) {
+      std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
+      return 1;
+    }
+    picture = canvas->Picture();
+  } else {
+    z9::World world(config);
+    if (!world.Start(&error)) {
+      std::fprintf(stderr, "z9sim run: the board did not start: %s\n", error.c_str());
+      return 1;
+    }
+    auto session = z9::DriverSession::Open(world, z9::DriverPath(), &error);
+    if (!session) {
+      std::fprintf(stderr, "z9sim run: no driver available: %s\n", error.c_str());
+      return 3;
+    }
+    if (!session->Enable(ULONG(mode.width), ULONG(mode.height), ULONG(mode.bpp), ULONG(mode.hz),
+                         &error)) {
+      std::fprintf(stderr, "z9sim run: the driver did not enable the mode: %s\n", error.c_str());
+      return 1;
+    }
+    auto canvas = Canvas::OnDevice(session->Device(), [&] { return world.Board().ScanOut(); });
+    if (!canvas) {
+      std::fprintf(stderr, "z9sim run: the driver's device has no screen surface\n");
+      return 1;
+    }
+    if (!s->draw(*canvas, &error)) {
+      std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
+      return 1;
+    }
+    picture = canvas->Picture();
+    auto faults = world.Board().Faults();
+    if (faults.Total())
+      std::fprintf(stderr, "z9sim run: the board counted %u faults\n", faults.Total());
+  }
+  if (!z9::WritePng(picture, out, &error)) {
+    std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s: %dx%d\n", out.c_str(), picture.width, picture.height);
+  return 0;
+}
+
+}  // namespace
+
+Z9SIM_COMMAND(run, "run", "draw a scene and save what the monitor shows as a PNG", Run);
