@@ -113,7 +113,7 @@ extern "C" BOOL CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul) {
   }
   const size_t remaining = clip->pending.size() - clip->next;
   const ULONG n = static_cast<ULONG>(std::min<size_t>(capacity, remaining));
-  std::memcpy(pul + 1, clip->pending.data() + clip->next, n * sizeof(RECTL));
+  if (n) std::memcpy(pul + 1, clip->pending.data() + clip->next, n * sizeof(RECTL));
   *pul = n;
   clip->next += n;
   return clip->next < clip->pending.size() ? TRUE : FALSE;
