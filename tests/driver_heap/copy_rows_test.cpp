@@ -2,6 +2,8 @@
 // alignment of the accesses it makes on the video-memory side.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <vector>
 
@@ -54,6 +56,7 @@ struct CopyCase {
   ULONG srcSkew;
   BOOL alignOnDst;
 };
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 class CopyRows : public HeapTest, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(CopyRows, CopiesTheRowsAndLeavesThePointersAfterTheLast) {
@@ -99,6 +102,7 @@ struct AccessCase {
   ULONG bytesPerRow;
   ULONG headBytes;  // bytes before the first aligned word on the video side
 };
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
 class CopyRowsAccesses : public HeapTest, public ::testing::WithParamInterface<AccessCase> {};
 
 TEST_P(CopyRowsAccesses, VideoSideSeesAlignedWordsBetweenHeadAndTailBytes) {

@@ -2,6 +2,8 @@
 // moving between video and system memory keeps every byte.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 #include "engine/ledger.h"
@@ -37,6 +39,7 @@ struct CreateCase {
   LONG cx, cy;
   bool placed;
 };
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.name; }
 class DeviceBitmapCreation : public DeviceBitmaps,
                              public ::testing::WithParamInterface<CreateCase> {};
 
@@ -282,6 +285,7 @@ struct MoveCase {
   Alignment alignment;
   LONG cx, cy;
 };
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 class BitmapMoves : public DeviceBitmaps, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(BitmapMoves, KeepEveryByteBothWays) {

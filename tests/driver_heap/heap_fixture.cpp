@@ -65,7 +65,8 @@ HeapWorld::HeapWorld(const HeapConfig& config) {
   p->VideoMemoryBase = reinterpret_cast<BYTE*>(video_.data());
   // The tiled view is a different address range over the same memory; the
   // heap only computes addresses in it, so any distinct address serves.
-  p->ScreenBase = p->TiledPrimary ? p->VideoMemoryBase + 0x10000000 : p->VideoMemoryBase;
+  tiledView_.assign(16, 0);
+  p->ScreenBase = p->TiledPrimary ? reinterpret_cast<BYTE*>(tiledView_.data()) : p->VideoMemoryBase;
 
   batch_.assign(kSlotBytes / 4 * 2, 0);
   shadow_.assign(4, 0);

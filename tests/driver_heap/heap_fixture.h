@@ -49,6 +49,7 @@ class HeapWorld {
   std::unique_ptr<eng::Device> device_;
   std::unique_ptr<PDEV> pdev_;
   std::vector<ULONG> video_;
+  std::vector<ULONG> tiledView_;
   std::vector<ULONG> batch_;
   std::vector<ULONG> shadow_;
   std::vector<ULONG> deferred_;

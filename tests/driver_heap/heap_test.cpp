@@ -2,6 +2,8 @@
 // release, the limits, start alignment and node blocks.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engine/ledger.h"
 #include "heap/device_bitmap.h"
 #include "heap/heap.h"
@@ -55,6 +57,7 @@ struct ScreenCase {
   ULONG rows;
   ULONG stride;
 };
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 class ScreenBlock : public HeapTest, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(ScreenBlock, CoversTheScannedOutArea) {
@@ -102,6 +105,7 @@ struct FieldCase {
   ULONG nodeWidth;
   ULONG descriptor;
 };
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 class AllocationFields : public HeapTest, public ::testing::WithParamInterface<FieldCase> {};
 
 TEST_P(AllocationFields, FollowThePitchAlignmentAndDepth) {
@@ -362,6 +366,7 @@ struct ScratchCase {
   Alignment alignment;
   ULONG stride;
 };
+void PrintTo(const ScratchCase& c, std::ostream* os) { *os << c.name; }
 class ScratchArea : public HeapTest, public ::testing::WithParamInterface<ScratchCase> {};
 
 TEST_P(ScratchArea, IsPinnedAfterTheScreenAndShrinksMemoryRows) {
