@@ -1,7 +1,10 @@
 // Display-settings services over the emulated display's settings file.
 #include <strings.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <set>
 
 #include "win32/display_settings.h"
 #include "win32/handle_table.h"
@@ -27,24 +30,36 @@ bool IsPrimaryDisplay(LPCSTR name) {
          strcasecmp(name, "\\\\.\\DISPLAY1") == 0;
 }
 
+std::set<InformationContext*> g_contexts;
+
+InformationContext* LookUpContext(HDC hdc) {
+  auto* context = static_cast<InformationContext*>(hdc);
+  return g_contexts.count(context) != 0 ? context : nullptr;
+}
+
+// The smallest record the services accept reaches dmFields.
+constexpr WORD kSmallestRecord = offsetof(DEVMODEA, dmFields) + sizeof(DWORD);
+
+// Fills the caller's record up to its stated size (dmSize), no further.
 void FillRecord(const DisplayMode& mode, LPDEVMODEA record) {
-  const WORD extra = record->dmDriverExtra;
-  std::memset(record, 0, sizeof *record);
-  std::memcpy(record->dmDeviceName, "Z9TARVEX", 8);
-  record->dmSpecVersion = 0x0401;
-  record->dmSize = sizeof(DEVMODEA);
-  record->dmDriverExtra = extra;
-  record->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY;
-  record->dmBitsPerPel = mode.bitsPerPixel;
-  record->dmPelsWidth = mode.width;
-  record->dmPelsHeight = mode.height;
-  record->dmDisplayFrequency = mode.frequency;
+  const WORD size = std::min<WORD>(record->dmSize, sizeof(DEVMODEA));
+  DEVMODEA full{};
+  std::memcpy(full.dmDeviceName, "Z9TARVEX", 8);
+  full.dmSpecVersion = 0x0401;
+  full.dmSize = size;
+  full.dmDriverExtra = 0;
+  full.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY;
+  full.dmBitsPerPel = mode.bitsPerPixel;
+  full.dmPelsWidth = mode.width;
+  full.dmPelsHeight = mode.height;
+  full.dmDisplayFrequency = mode.frequency;
+  std::memcpy(record, &full, size);
 }
 
 }  // namespace
 
 BOOL EnumDisplaySettingsA(LPCSTR lpszDeviceName, DWORD iModeNum, LPDEVMODEA lpDevMode) {
-  if (lpDevMode == nullptr || !IsPrimaryDisplay(lpszDeviceName)) {
+  if (lpDevMode == nullptr || lpDevMode->dmSize < kSmallestRecord || !IsPrimaryDisplay(lpszDeviceName)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -103,12 +118,14 @@ HDC CreateICA(LPCSTR lpszDriver, LPCSTR lpszDevice, LPCSTR, const DEVMODEA*) {
   }
   auto* context = new InformationContext;
   context->mode = settings.current;
+  g_contexts.insert(context);
   return context;
 }
 
 int GetDeviceCaps(HDC hdc, int index) {
-  if (hdc == nullptr) return 0;
-  const DisplayMode& mode = static_cast<InformationContext*>(hdc)->mode;
+  const InformationContext* context = LookUpContext(hdc);
+  if (context == nullptr) return 0;
+  const DisplayMode& mode = context->mode;
   switch (index) {
     case HORZRES: return static_cast<int>(mode.width);
     case VERTRES: return static_cast<int>(mode.height);
@@ -120,7 +137,9 @@ int GetDeviceCaps(HDC hdc, int index) {
 }
 
 BOOL DeleteDC(HDC hdc) {
-  if (hdc == nullptr) return FALSE;
-  delete static_cast<InformationContext*>(hdc);
+  InformationContext* context = LookUpContext(hdc);
+  if (context == nullptr) return FALSE;
+  g_contexts.erase(context);
+  delete context;
   return TRUE;
 }

@@ -24,18 +24,22 @@ char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - '
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+enum class Wildcards { Allowed, Forbidden };
+
 // Characters that no name may hold on the original platform.
-bool IsForbiddenNameChar(unsigned char c, PathUse use, bool last) {
+bool IsForbiddenNameChar(unsigned char c, Wildcards wildcards) {
   if (c < 0x20) return true;
   switch (c) {
     case '<': case '>': case ':': case '"': case '|':
       return true;
     case '*': case '?':
-      return !(use == PathUse::Pattern && last);
+      return wildcards == Wildcards::Forbidden;
     default:
       return false;
   }
 }
+
+enum class CurrentPart { DriveOnly, WholePath };
 
 std::string RealPathOf(const std::string& host) {
   char buffer[PATH_MAX];
@@ -44,6 +48,8 @@ std::string RealPathOf(const std::string& host) {
 }
 
 void MakeFolders(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return;
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0777);
   }
@@ -156,11 +162,15 @@ bool ResolvePath(const char* path, PathUse use, ResolvedPath* out) {
   char drive = 0;
   std::vector<std::string> parts;
   size_t position = 0;
+  // The current directory is read only for names that depend on it.
   std::string current;
-  const bool hasCurrent = CurrentWin32Directory(&current);
-  auto takeCurrent = [&](bool wholePath) {
+  auto readCurrent = [&] {
+    if (current.empty() && !CurrentWin32Directory(&current)) current.clear();
+    return !current.empty();
+  };
+  auto takeCurrent = [&](CurrentPart part) {
     drive = current[0];
-    if (!wholePath) return;
+    if (part == CurrentPart::DriveOnly) return;
     std::string piece;
     for (size_t i = 3; i <= current.size(); ++i) {
       if (i == current.size() || current[i] == '\\') {
@@ -178,19 +188,13 @@ bool ResolvePath(const char* path, PathUse use, ResolvedPath* out) {
     position = 2;
     const bool absolute = position < text.size() && IsSeparator(text[position]);
     // "X:name" is relative to the current folder when it is on drive X.
-    if (!absolute && hasCurrent && current[0] == drive) takeCurrent(true);
-  } else if (IsSeparator(text[0])) {
-    if (!hasCurrent) {
-      SetLastError(ERROR_PATH_NOT_FOUND);
-      return false;
-    }
-    takeCurrent(false);
+    if (!absolute && readCurrent() && current[0] == drive) takeCurrent(CurrentPart::WholePath);
   } else {
-    if (!hasCurrent) {
+    if (!readCurrent()) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return false;
     }
-    takeCurrent(true);
+    takeCurrent(IsSeparator(text[0]) ? CurrentPart::DriveOnly : CurrentPart::WholePath);
   }
 
   // Split the rest into components.
@@ -207,8 +211,9 @@ bool ResolvePath(const char* path, PathUse use, ResolvedPath* out) {
   for (size_t i = 0; i < given.size(); ++i) {
     const std::string& name = given[i];
     const bool last = i + 1 == given.size();
+    const Wildcards wildcards = use == PathUse::Pattern && last ? Wildcards::Allowed : Wildcards::Forbidden;
     for (unsigned char c : name) {
-      if (IsForbiddenNameChar(c, use, last)) {
+      if (IsForbiddenNameChar(c, wildcards)) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
       }

@@ -53,14 +53,16 @@ ProcessObject* LookUpProcess(HANDLE handle) {
   return static_cast<ProcessObject*>(z9::win32::LookUpHandle(handle, z9::win32::HandleKind::Thread));
 }
 
-// Collects the exit status; `block` waits for it. A process ended by a
+enum class WaitMode { Block, Poll };
+
+// Collects the exit status, waiting for it with WaitMode::Block. A process ended by a
 // signal reports 128 plus the signal number, as shells do.
-void Reap(ProcessState& state, bool block) {
+void Reap(ProcessState& state, WaitMode mode) {
   if (state.exited) return;
   int status = 0;
   pid_t got;
   do {
-    got = waitpid(state.pid, &status, block ? 0 : WNOHANG);
+    got = waitpid(state.pid, &status, mode == WaitMode::Block ? 0 : WNOHANG);
   } while (got < 0 && errno == EINTR);
   if (got != state.pid) return;
   state.exited = true;
@@ -241,12 +243,12 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   }
   ProcessState& state = *process->state;
   if (dwMilliseconds == INFINITE) {
-    Reap(state, true);
+    Reap(state, WaitMode::Block);
     return state.exited ? WAIT_OBJECT_0 : WAIT_FAILED;
   }
   // A bounded wait polls once per millisecond.
   for (DWORD waited = 0;; ++waited) {
-    Reap(state, false);
+    Reap(state, WaitMode::Poll);
     if (state.exited) return WAIT_OBJECT_0;
     if (waited >= dwMilliseconds) return WAIT_TIMEOUT;
     const struct timespec pause = {0, 1000000};
@@ -260,7 +262,7 @@ BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
     SetLastError(process == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Reap(*process->state, false);
+  Reap(*process->state, WaitMode::Poll);
   *lpExitCode = process->state->exitCode;
   return TRUE;
 }

@@ -163,6 +163,20 @@ TEST_F(LauncherFlow, TheInstallerStartsOnlyOnNt40Windows2000AndNt52) {
   EXPECT_EQ(RunLauncher("d/CD", {}).exitCode, 1);
 }
 
+TEST_F(LauncherFlow, AnUnreadableDisplayIsReportedAndTheRunGoesOn) {
+  MakeUpdate("d/CD");
+  WriteInstaller("d/CD", "exit 0");
+  WriteDisplaySettings("current not-a-mode\n");
+  const Run run = RunLauncher("d/CD", {});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output,
+            "Unable to get information context of display\n"
+            "Vesk thinks this is the problem. Working dir = D:\\CD\n"
+            "Could not return display settings back to previous setting.\n");
+  EXPECT_EQ(ReadFile("display.txt"), "current not-a-mode\n");
+  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Success,ReturnCode=0 \n");
+}
+
 TEST_F(LauncherFlow, FreeSpaceOfExactlyTwoMillionBytesIsEnough) {
   MakeUpdate("d/CD");
   setenv("Z9_DRIVE_C_FREE", "2000000", 1);

@@ -1,4 +1,6 @@
 // The display-settings services over the emulated display's settings file.
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "temp_world.h"
@@ -59,8 +61,25 @@ TEST_F(Win32Display, EnumeratesTheListAndTheCurrentMode) {
   EXPECT_EQ(GetDeviceCaps(display, BITSPIXEL), 32);
   EXPECT_EQ(GetDeviceCaps(display, VREFRESH), 75);
   EXPECT_TRUE(DeleteDC(display));
+  EXPECT_FALSE(DeleteDC(display));  // a context is deleted once
   EXPECT_EQ(GetDeviceCaps(nullptr, HORZRES), 0);
   EXPECT_EQ(CreateICA("PRINTER", nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(Win32Display, FillsNoMoreOfARecordThanItsStatedSize) {
+  // An older, shorter record: nothing is written past dmSize.
+  struct {
+    DEVMODEA record;
+    unsigned char guard[16];
+  } buffer;
+  std::memset(&buffer, 0xAB, sizeof buffer);
+  buffer.record.dmSize = offsetof(DEVMODEA, dmPelsWidth);
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 0, &buffer.record));
+  EXPECT_EQ(buffer.record.dmBitsPerPel, 8u);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&buffer);
+  for (size_t i = offsetof(DEVMODEA, dmPelsWidth); i < sizeof buffer; ++i) ASSERT_EQ(bytes[i], 0xAB) << i;
+  buffer.record.dmSize = 8;  // does not even reach dmFields
+  EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 0, &buffer.record));
 }
 
 TEST_F(Win32Display, ChangesToListedModesAreWrittenToTheFile) {

@@ -76,6 +76,29 @@ TEST_F(Win32Process, RunsTheNamedProgramFromTheCurrentFolderAndReturnsItsExitCod
   EXPECT_EQ(RunLine("cmd /d /c \"D:\\work dir\\Z9INST32.EXE\""), 7);
 }
 
+TEST_F(Win32Process, StartsInTheGivenFolderWithTheGivenEnvironment) {
+  MakeFolder("c/start here");
+  WriteFile("c/start here/show", "#!/bin/sh\npwd > seen.txt\necho \"$ONLY_VARIABLE|$HOME\" >> seen.txt\n", 0755);
+  ASSERT_TRUE(SetCurrentDirectoryA("D:\\"));
+  char line[] = "cmd /c show";
+  const char environment[] = "ONLY_VARIABLE=one two\0PATH=/usr/bin:/bin\0";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, const_cast<char*>(environment),
+                             "C:\\start here", &startup, &process));
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 1;
+  EXPECT_TRUE(GetExitCodeProcess(process.hProcess, &code));
+  EXPECT_EQ(code, 0u);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  EXPECT_EQ(ReadFile("c/start here/seen.txt"), Host("c/start here") + "\none two|\n");
+  char current[MAX_PATH];
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof current, current), 3u);  // the caller's folder is unchanged
+  EXPECT_STREQ(current, "D:\\");
+}
+
 TEST_F(Win32Process, AProgramThatCannotStartFailsTheCreation) {
   ASSERT_TRUE(SetCurrentDirectoryA("D:\\"));
   DWORD error = 0;
