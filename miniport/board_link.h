@@ -40,6 +40,8 @@ class BoardLink {
   virtual void UnmapDma(uint32_t busAddress) = 0;
   // Display timing of a mode; a timing with bitsPerPixel 0 is the text state.
   virtual void SetDisplayTiming(const DisplayTiming& timing) = 0;
+  // A VIDEO_POWER_STATE; the display timing keeps running in every state.
+  virtual void SetPowerState(uint32_t state) = 0;
 };
 
 }  // namespace z9::miniport

@@ -60,6 +60,9 @@ void Miniport::ProgramMode(const VIDEO_MODE_INFORMATION& mode) {
   p.WriteCr(0x38, 0x48);
   p.WriteCr(0x39, 0xA0);
   p.WriteSr(0x01, 0x21);  // screen off while the timing changes
+  // The board's own mode set comes first; the registers below then hold the
+  // values the driver reads back.
+  board_.SetDisplayTiming(t);
 
   MemoryClockRegisters mclk = MemoryClockFor(MemoryClockTenthsFor(config_.chip));
   p.WriteSr(0x10, mclk.sr10);
@@ -68,7 +71,6 @@ void Miniport::ProgramMode(const VIDEO_MODE_INFORMATION& mode) {
   p.WriteSr(0x12, pclk.sr12);
   p.WriteSr(0x13, pclk.sr13);
   p.WriteSr(0x29, static_cast<uint8_t>((p.ReadSr(0x29) & ~0x1C) | pclk.sr29));
-  currentPixelClockTenths_ = PixelClockTenths(pclk);
   // SR18 (strapping) and CR2D-CR2F (identifier, revision) are read only.
 
   // Horizontal display end (11 bits over CR01, CR5D bit 1, CR5F bits 2-3)
@@ -111,7 +113,7 @@ void Miniport::ProgramMode(const VIDEO_MODE_INFORMATION& mode) {
   uint32_t descriptor = (t.strideBytes / (bpp / 8)) | bpp << 16 | tiling << 24;
   p.Write32(kGlobalBase, 0);
   p.Write32(kGlobalDescriptor, descriptor | 9);
-  board_.SetDisplayTiming(t);
+  currentPixelClockTenths_ = PixelClockTenths({p.ReadSr(0x12), p.ReadSr(0x13), p.ReadSr(0x29)});
   p.WriteSr(0x01, 0x01);
 }
 

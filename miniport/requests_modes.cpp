@@ -84,12 +84,10 @@ ULONG Miniport::SetPowerManagement(void* in, ULONG inSize, void*, ULONG, ULONG*)
   if (pm.PowerState < VideoPowerOn || pm.PowerState >= VideoPowerMaximum) {
     return ERROR_INVALID_PARAMETER;
   }
-  // The display timing keeps running in every state (the driver times on
-  // retrace); only the picture is switched off, through SR01 bit 5.
+  // The board blanks its output in every state but On; its display timing
+  // keeps running (the driver's retrace waits depend on it).
   powerState_ = pm.PowerState;
-  uint8_t sr01 = ports_.ReadSr(0x01) & ~0x20;
-  if (powerState_ != VideoPowerOn) sr01 |= 0x20;
-  ports_.WriteSr(0x01, sr01);
+  board_.SetPowerState(powerState_);
   return NO_ERROR;
 }
 

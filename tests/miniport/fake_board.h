@@ -100,12 +100,14 @@ class FakeBoard : public BoardLink {
   }
   void UnmapDma(uint32_t bus) override { dma.erase(bus); }
   void SetDisplayTiming(const DisplayTiming& t) override { timings.push_back(t); }
+  void SetPowerState(uint32_t state) override { power = state; }
 
   FakeRegisters registers;
   RecordingWindow window;
   std::map<void*, uint32_t> views;
   std::map<uint32_t, std::pair<void*, uint32_t>> dma;
   std::vector<DisplayTiming> timings;
+  uint32_t power = 1;
 
  private:
   uint32_t memoryBytes_;

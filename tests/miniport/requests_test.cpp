@@ -216,10 +216,10 @@ TEST(Power, StatesAreKeptAndTheTimingKeepsRunning) {
   EXPECT_EQ(initial.Dword(2), uint32_t(VideoPowerOn));
   ASSERT_EQ(rig.Send(IOCTL_VIDEO_SET_POWER_MANAGEMENT, {12, 1, VideoPowerOff}, 0).status, 0u);
   EXPECT_EQ(rig.Query(IOCTL_VIDEO_GET_POWER_MANAGEMENT, 12).Dword(2), uint32_t(VideoPowerOff));
-  EXPECT_EQ(rig.board.registers.sr[0x01] & 0x20, 0x20);
+  EXPECT_EQ(rig.board.power, uint32_t(VideoPowerOff));
   EXPECT_EQ(rig.board.timings.size(), timings);
   ASSERT_EQ(rig.Send(IOCTL_VIDEO_SET_POWER_MANAGEMENT, {12, 1, VideoPowerOn}, 0).status, 0u);
-  EXPECT_EQ(rig.board.registers.sr[0x01] & 0x20, 0);
+  EXPECT_EQ(rig.board.power, uint32_t(VideoPowerOn));
   for (uint32_t bad : {0u, 8u, 0xFFFFFFFFu}) {
     EXPECT_EQ(rig.Send(IOCTL_VIDEO_SET_POWER_MANAGEMENT, {12, 1, bad}, 0).status,
               ULONG(ERROR_INVALID_PARAMETER));
