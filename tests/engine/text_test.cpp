@@ -31,6 +31,15 @@ TEST_F(TextTest, GlyphBitsRecord) {
   EXPECT_TRUE(g.Pixel(9, 1));
   EXPECT_TRUE(g.Pixel(7, 2));
   EXPECT_FALSE(g.Pixel(10, 0));
+  // An empty glyph (a space) still has a record, with no pixels.
+  GlyphBitmap space(POINTL{0, 0}, SIZEL{0, 0}, {});
+  EXPECT_EQ(space.bits()->sizlBitmap.cx, 0);
+  EXPECT_FALSE(space.Pixel(0, 0));
+  // Rows shorter than the bitmap read as zeros.
+  const BYTE one[] = {0xFF};
+  GlyphBitmap partial(POINTL{0, 0}, SIZEL{8, 2}, one);
+  EXPECT_TRUE(partial.Pixel(7, 0));
+  EXPECT_FALSE(partial.Pixel(0, 1));
 }
 
 std::vector<GlyphBitmap> Glyphs(int n) {

@@ -28,7 +28,8 @@ GlyphBitmap::GlyphBitmap(POINTL origin, SIZEL size, std::span<const BYTE> rows) 
   GLYPHBITS* gb = bits();
   gb->ptlOrigin = origin;
   gb->sizlBitmap = size;
-  std::memcpy(gb->aj, rows.data(), std::min(dataBytes, rows.size()));
+  const size_t given = std::min(dataBytes, rows.size());
+  if (given) std::memcpy(gb->aj, rows.data(), given);
 }
 
 bool GlyphBitmap::Pixel(LONG x, LONG y) const {
