@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include <cstdlib>
 #include <vector>
 
 #include "engine/ledger.h"
@@ -394,11 +395,16 @@ TEST_F(DeviceBitmaps, EvictAllPassesOverPinnedBlocksAndOwnerlessStaging) {
 }
 
 // Random creation, deletion, eviction and return; every bitmap keeps its
-// pattern wherever it is and the heap stays consistent.
+// pattern wherever it is and the heap stays consistent. Z9_HEAP_SEED
+// replays one seed.
 class RandomBitmaps : public DeviceBitmaps, public ::testing::WithParamInterface<ULONG> {};
 
 TEST_P(RandomBitmaps, KeepTheirPixelsThroughEveryMove) {
-  const ULONG seed = GetParam();
+  ULONG seed = GetParam();
+  if (const char* env = std::getenv("Z9_HEAP_SEED")) {
+    if (seed != 1) GTEST_SKIP() << "replaying one seed";
+    seed = static_cast<ULONG>(std::strtoul(env, nullptr, 0));
+  }
   ULONG x = seed * 2654435761u;
   auto pick = [&](ULONG n) {
     x = x * 1664525u + 1013904223u;

@@ -1,4 +1,4 @@
-// Seeded random allocate/free sequences, with every heap invariant checked
+// Seeded random allocate/free/deferred-free sequences, with every heap invariant checked
 // after every step. A failure names the seed and the step; set
 // Z9_HEAP_SEED to replay one seed alone.
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/cmdbuf.h"
 #include "heap/heap.h"
 #include "heap_fixture.h"
 
@@ -68,7 +69,8 @@ TEST_P(RandomHeap, InvariantsHoldAfterEveryStep) {
 
   for (int step = 0; step < 600; ++step) {
     SCOPED_TRACE(testing::Message() << "seed " << seed << " step " << step);
-    const bool allocate = live.empty() || (live.size() < 140 && pick(100) < 55);
+    const size_t inUse = live.size() + p->DeferredFrees[0];
+    const bool allocate = live.empty() || (inUse < 140 && pick(100) < 55);
     if (allocate) {
       Live l{};
       l.width = static_cast<LONG>(1 + pick(pick(4) ? 200 : 1500));
@@ -90,11 +92,23 @@ TEST_P(RandomHeap, InvariantsHoldAfterEveryStep) {
         ASSERT_EQ(after.usedNodes, before.usedNodes);
         ASSERT_EQ(after.freeBytes, before.freeBytes);
       }
+    } else if (const ULONG how = pick(10); how == 0) {
+      // The engine goes idle: every deferred area is released.
+      WaitForEngineIdle(p);
+      ASSERT_EQ(p->DeferredFrees[0], 0u);
     } else {
       const size_t i = pick(static_cast<ULONG>(live.size()));
-      OffscreenNode* merged = OffscreenFree(p, live[i].node);
-      ASSERT_NE(merged, nullptr);
-      ASSERT_EQ(merged->State, NodeFree);
+      if (how < 3) {
+        // Released behind the engine: pinned until the next idle wait.
+        const ULONG queued = p->DeferredFrees[0];
+        DeferFree(p, live[i].node);
+        ASSERT_EQ(p->DeferredFrees[0], queued + 1);
+        ASSERT_EQ(live[i].node->State, NodePinned);
+      } else {
+        OffscreenNode* merged = OffscreenFree(p, live[i].node);
+        ASSERT_NE(merged, nullptr);
+        ASSERT_EQ(merged->State, NodeFree);
+      }
       live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
     }
     ASSERT_TRUE(Consistent());
@@ -104,6 +118,7 @@ TEST_P(RandomHeap, InvariantsHoldAfterEveryStep) {
   EXPECT_GT(granted, 100u);
   EXPECT_GT(refused, 0u);
   for (const Live& l : live) OffscreenFree(p, l.node);
+  WaitForEngineIdle(p);
   HeapCensus end = TakeCensus(p);
   EXPECT_EQ(end.freeNodes, 1u);
   EXPECT_EQ(end.usedNodes, 1u);
