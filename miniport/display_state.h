@@ -2,7 +2,7 @@
 //
 // Outputs are a mask: bit 0 monitor (always attached), bit 1 flat panel,
 // bit 2 TV. Requests by function:
-//   0x900  out 8: active outputs, attached outputs
+//   0x900  out 8: active outputs, attached outputs (out 4: active outputs)
 //   0x901  in [outputs (0 = monitor only), flags]: switch to these outputs;
 //          out 4: the outputs now active. Refused unless they are attached.
 //   0x902  out 4: 1 when the monitor's DDC data can be read (monitor attached)

@@ -78,7 +78,10 @@ ULONG Miniport::DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, 
     }
   }
   switch (function) {
-    case 0x900: return r.Dwords({d.active, d.attached});
+    case 0x900:
+      // Up to 8 bytes: the active outputs alone fit a 4-byte output.
+      if (r.OutputRoom(8)) return r.Dwords({d.active, d.attached});
+      return r.Dwords({d.active});
     case 0x901: {
       if (!r.HasInput(1)) return ERROR_INVALID_PARAMETER;
       uint32_t wanted = r.In(0) ? r.In(0) : kOutputMonitor;

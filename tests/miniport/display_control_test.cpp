@@ -32,6 +32,9 @@ TEST(DisplayControl, SwitchingOutputsChangesTheHardwareInformationAndTheModeList
   EXPECT_EQ(InfoDword(rig, 5), 0u);
   EXPECT_GE(rig.FindMode(1280, 1024, 16, 60), 0);
   EXPECT_EQ(rig.Send(Dc(0x900), {1}, 8).Dword(0), kOutputMonitor);
+  Answer activeOnly = rig.Send(Dc(0x900), {1}, 4);
+  EXPECT_EQ(activeOnly.returned, 4u);
+  EXPECT_EQ(activeOnly.Dword(0), kOutputMonitor);
 
   ASSERT_EQ(rig.Send(Dc(0x901), {kOutputPanel | kOutputTv, 0}, 4).status, 0u);
   EXPECT_EQ(InfoDword(rig, 4), 6u);

@@ -42,7 +42,7 @@ TEST(BufferRules, ShortOutputsAreRefusedAndNeverOverrun) {
       {"hardware info", Z9_IOCTL_QUERY_HARDWARE_INFO, {}, 3156},
       {"command buffer", Z9_IOCTL_QUERY_COMMAND_BUFFER, {0, 0, 0, 0, 0, 0}, 24},
       {"registry query", Z9_IOCTL_QUERY_REGISTRY_DWORD, registryQuery, 32},
-      {"active outputs", Z9_IOCTL_DISPLAY_CONTROL(0x900), {1}, 8},
+      {"active outputs", Z9_IOCTL_DISPLAY_CONTROL(0x900), {1}, 4},
       {"panel info", Z9_IOCTL_DISPLAY_CONTROL(0x904), {29}, 18},
       {"version", Z9_IOCTL_DISPLAY_CONTROL(0x934), {0}, 6},
       {"colour record", Z9_IOCTL_DISPLAY_CONTROL(0x92A), {85}, 20},
