@@ -26,6 +26,10 @@
 
 namespace z9::eng {
 
+// What an enumeration covers: the rectangles that meet rclBounds, cut to it
+// (bAll FALSE), or the whole region (bAll TRUE).
+enum class ClipScope { Bounds, Whole };
+
 struct ClipObject {
   CLIPOBJ co;  // first member: a CLIPOBJ* is a ClipObject*
   ULONG magic;
@@ -44,7 +48,7 @@ struct ClipObject {
 
   CLIPOBJ* get() { return &co; }
   // Restarts the enumeration as CLIPOBJ_cEnumStart does; returns the count.
-  ULONG Start(bool all, ULONG direction);
+  ULONG Start(ClipScope scope, ULONG direction);
 };
 
 // The engine record behind a CLIPOBJ it made, or null.

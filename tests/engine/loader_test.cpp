@@ -41,6 +41,24 @@ TEST_F(LoaderTest, LoadsTheFixtureAndChecksItsTable) {
   EXPECT_EQ(d.log(), "EnableDriver(196608,12);");
 }
 
+#ifdef Z9_DRIVER_LIBRARY
+// The display driver's table passes the loader's checks with the entries
+// the driver is built with.
+TEST_F(LoaderTest, LoadsTheDisplayDriver) {
+  std::string error;
+  std::unique_ptr<DriverLibrary> lib = DriverLibrary::Load(Z9_DRIVER_LIBRARY, &error);
+  ASSERT_TRUE(lib) << error;
+  const DriverTable& t = lib->table();
+  EXPECT_EQ(t.driverVersion(), DDI_DRIVER_VERSION_NT4);
+  EXPECT_EQ(t.count(), 29u);
+  const ULONG entries[] = {0, 1, 2, 3, 4, 5, 30, 29, 13, 22, 41, 19, 18, 23, 14,
+                           15, 31, 17, 12, 10, 11, 20, 43, 38, 59, 60, 61, 24, 7};
+  for (ULONG index : entries) EXPECT_TRUE(t.Has(index)) << index;
+  EXPECT_FALSE(t.Has(INDEX_DrvSaveScreenBits));
+  EXPECT_FALSE(t.Has(INDEX_DrvDisableDriver));
+}
+#endif
+
 TEST_F(LoaderTest, LoadFailures) {
   std::string error;
   EXPECT_EQ(DriverLibrary::Load("/nonexistent/libdriver.so", &error), nullptr);

@@ -36,7 +36,7 @@ ClipObject::ClipObject(const Region& clip, std::optional<RECTL> operationBounds)
     co.rclBounds = relevant.bounds();
   }
   Clips().Add(this);
-  Start(false, CD_RIGHTDOWN);
+  Start(ClipScope::Bounds, CD_RIGHTDOWN);
 }
 
 ClipObject ClipObject::Trivial(const RECTL& operationBounds) {
@@ -48,8 +48,12 @@ ClipObject::~ClipObject() {
   magic = 0;
 }
 
-ULONG ClipObject::Start(bool all, ULONG direction) {
-  const Region source = all ? region : region.Intersect(co.rclBounds);
+ULONG ClipObject::Start(ClipScope scope, ULONG direction) {
+  Region source;
+  switch (scope) {
+    case ClipScope::Bounds: source = region.Intersect(co.rclBounds); break;
+    case ClipScope::Whole: source = region; break;
+  }
   const std::vector<RECTL>& rects = source.rects();
   // Bands in top-to-bottom order, each [first, last) in rects.
   std::vector<std::pair<size_t, size_t>> bands;
@@ -95,7 +99,7 @@ extern "C" ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG 
     clip->next = 0;
     return 0;
   }
-  ULONG count = clip->Start(bAll != FALSE, iDirection);
+  ULONG count = clip->Start(bAll ? ClipScope::Whole : ClipScope::Bounds, iDirection);
   return count > cLimit ? 0xFFFFFFFF : count;
 }
 
