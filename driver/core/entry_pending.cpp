@@ -1,16 +1,6 @@
-// Entry points of the pointer, escape and DirectDraw subsystems until those
-// subsystems replace them: the pointer is declined (the engine draws it),
-// no escape is supported and DirectDraw is not offered.
+// DirectDraw entry points until the DirectDraw subsystem replaces them:
+// DirectDraw is not offered.
 #include "core/entry_points.h"
-
-extern "C" ULONG DrvSetPointerShape(SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, LONG, LONG, LONG,
-                                    LONG, RECTL*, FLONG) {
-  return SPS_DECLINE;
-}
-
-extern "C" void DrvMovePointer(SURFOBJ*, LONG, LONG, RECTL*) {}
-
-extern "C" ULONG DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0xFFFFFFFF; }
 
 extern "C" BOOL DrvGetDirectDrawInfo(DHPDEV, struct _DD_HALINFO*, DWORD* pdwNumHeaps,
                                      struct _VIDEOMEMORY*, DWORD* pdwNumFourCCCodes, DWORD*) {
