@@ -76,7 +76,7 @@ bool DrawDesktop(Canvas& c, std::string* error) {
   // ring of dithered colour.
   c.FillRects(nullptr, {RECTL{0, 0, W, taskbarTop}}, Brush::Solid(0x2F6F8F), 0xF0F0);
   std::vector<POINTFIX> star;
-  const double cx = W * 0.62, cy = H * 0.42, radius = std::min(W, H) * 0.16;
+  const double cx = W * 0.80, cy = H * 0.19, radius = std::min(W, H) * 0.12;
   for (int k = 0; k < 5; ++k) {
     double a = -M_PI / 2 + k * 4 * M_PI / 5;
     star.push_back(POINTFIX{LONG(std::lround((cx + radius * std::cos(a)) * 16)),

@@ -1,0 +1,192 @@
+// The front end over the reference bitmap and over a driver's device (the
+// fixture driver, which hands every call on to the software routines): the
+// same calls must give the same picture, the hooks and capabilities decide
+// which calls reach the driver, and device bitmaps work through the
+// driver's DrvCopyBits.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/driver_table.h"
+#include "engine/frontend/canvas.h"
+#include "engine/frontend/picture.h"
+#include "engine/frontend/scenes.h"
+#include "engine/loader.h"
+#include "frontend/fixture_driver.h"
+
+namespace z9::frontend::test {
+namespace {
+
+// A device of the fixture driver in a mode.
+class FixtureDevice {
+ public:
+  FixtureDevice(LONG cx, LONG cy, ULONG bpp, const FixtureSetup& setup = FixtureSetup()) {
+    SetFixtureSetup(setup);
+    std::string error;
+    table_ = z9::eng::EnableDriver(&FixtureEnableDriver, &error);
+    EXPECT_TRUE(table_) << error;
+    if (!table_) return;
+    device_ = std::make_unique<z9::eng::Device>(*table_);
+    DEVMODEW dm{};
+    dm.dmSize = sizeof(dm);
+    dm.dmPelsWidth = ULONG(cx);
+    dm.dmPelsHeight = ULONG(cy);
+    dm.dmBitsPerPel = bpp;
+    dm.dmDisplayFrequency = 60;
+    dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+    EXPECT_TRUE(device_->EnablePdev(dm, nullptr)) << device_->lastError();
+    EXPECT_TRUE(device_->EnableSurface()) << device_->lastError();
+  }
+  ~FixtureDevice() { device_.reset(); }
+  z9::eng::Device& device() { return *device_; }
+
+ private:
+  std::optional<z9::eng::DriverTable> table_;
+  std::unique_ptr<z9::eng::Device> device_;
+};
+
+TEST(Desktop, ReferencePictureLooksLikeADesktop) {
+  auto canvas = Canvas::Reference(SIZEL{640, 480}, BMF_32BPP);
+  ASSERT_TRUE(canvas);
+  std::string error;
+  ASSERT_TRUE(FindScene("desktop")->draw(*canvas, &error)) << error;
+  z9::Image picture = canvas->Picture();
+  EXPECT_EQ(picture.at(630, 10), 0x2F6F8Fu) << "wallpaper";
+  EXPECT_EQ(picture.at(320, 470), 0xC0C0C0u) << "taskbar";
+  std::set<uint32_t> colors(picture.pixels.begin(), picture.pixels.end());
+  EXPECT_GT(colors.size(), 25u);
+  // White title text on the patterned title bar of the editor window.
+  bool white = false;
+  for (int x = 90; x < 160; ++x)
+    for (int y = 44; y < 58; ++y) white = white || picture.at(x, y) == 0xFFFFFF;
+  EXPECT_TRUE(white);
+  EXPECT_TRUE(z9::WritePng(picture, ::testing::TempDir() + "desktop-ref.png", &error)) << error;
+}
+
+class OverFixture : public ::testing::TestWithParam<ULONG> {};
+
+TEST_P(OverFixture, DesktopMatchesTheReference) {
+  FixtureDevice fixture(640, 480, GetParam());
+  auto device = Canvas::OnDevice(fixture.device());
+  ASSERT_TRUE(device);
+  auto reference = Canvas::ReferenceLike(*device);
+  ASSERT_TRUE(reference);
+  Calls() = FixtureCalls();
+  std::string error;
+  ASSERT_TRUE(FindScene("desktop")->draw(*device, &error)) << error;
+  ASSERT_TRUE(FindScene("desktop")->draw(*reference, &error)) << error;
+  Comparison c = ComparePictures(reference->Picture(), device->Picture());
+  EXPECT_EQ(c.mismatched, 0u) << "first at " << c.x << "," << c.y;
+  for (ULONG index : {INDEX_DrvBitBlt, INDEX_DrvCopyBits, INDEX_DrvTextOut, INDEX_DrvFillPath,
+                      INDEX_DrvStrokePath, INDEX_DrvLineTo, INDEX_DrvStretchBlt})
+    EXPECT_GT(Calls().byIndex[index], 0) << "entry " << index;
+  EXPECT_GT(Calls().synchronize, 0);
+  EXPECT_GT(device->counts().driver, 0u);
+}
+
+TEST_P(OverFixture, RandomCasesMatchTheReference) {
+  FixtureDevice fixture(320, 240, GetParam());
+  auto device = Canvas::OnDevice(fixture.device());
+  ASSERT_TRUE(device);
+  auto reference = Canvas::ReferenceLike(*device);
+  for (uint32_t k = 0; k < 120; ++k) {
+    std::string what = DrawRandomCase(*device, 7, k);
+    EXPECT_EQ(DrawRandomCase(*reference, 7, k), what);
+    Comparison c = ComparePictures(reference->Picture(), device->Picture());
+    EXPECT_EQ(c.mismatched, 0u) << "case " << k << ": " << what << " first at " << c.x << ","
+                                << c.y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, OverFixture,
+                         ::testing::Values(ULONG(8), ULONG(16), ULONG(32)));
+
+// Surfaces that hook nothing get no driver calls; the picture is the same.
+TEST(Dispatch, UnhookedSurfacesAreDrawnInSoftware) {
+  FixtureSetup setup;
+  setup.hooks = 0;
+  setup.deviceBitmaps = false;
+  FixtureDevice fixture(320, 240, 32, setup);
+  auto device = Canvas::OnDevice(fixture.device());
+  ASSERT_TRUE(device);
+  auto reference = Canvas::ReferenceLike(*device);
+  Calls() = FixtureCalls();
+  for (uint32_t k = 0; k < 30; ++k) {
+    DrawRandomCase(*device, 3, k);
+    DrawRandomCase(*reference, 3, k);
+  }
+  EXPECT_EQ(ComparePictures(reference->Picture(), device->Picture()).mismatched, 0u);
+  EXPECT_TRUE(Calls().byIndex.empty());
+  EXPECT_EQ(device->counts().driver, 0u);
+}
+
+// A fill rule the device does not declare is filled by the engine.
+TEST(Dispatch, FillPathOnlyForDeclaredRules) {
+  FixtureSetup setup;
+  setup.caps = GCAPS_ALTERNATEFILL;
+  FixtureDevice fixture(64, 64, 32, setup);
+  auto device = Canvas::OnDevice(fixture.device());
+  ASSERT_TRUE(device);
+  Calls() = FixtureCalls();
+  std::vector<POINTFIX> tri = {{16, 16}, {600, 40}, {300, 700}};
+  device->Polygon(nullptr, {tri}, Brush::Solid(0xFF0000), R2_COPYPEN | R2_COPYPEN << 8,
+                  FillRule::kWinding);
+  EXPECT_EQ(Calls().byIndex[INDEX_DrvFillPath], 0);
+  device->Polygon(nullptr, {tri}, Brush::Solid(0x00FF00), R2_COPYPEN | R2_COPYPEN << 8,
+                  FillRule::kAlternate);
+  EXPECT_EQ(Calls().byIndex[INDEX_DrvFillPath], 1);
+  EXPECT_EQ(device->Picture().at(20, 10), 0x00FF00u);
+}
+
+// A device bitmap filled by the engine (through DrvCopyBits both ways) and
+// copied to the screen shows the same pixels as on the reference.
+TEST(Dispatch, DeviceBitmapsThroughDrvCopyBits) {
+  FixtureSetup setup;
+  setup.hooks = HOOK_COPYBITS | HOOK_SYNCHRONIZE;
+  FixtureDevice fixture(64, 64, 32, setup);
+  auto device = Canvas::OnDevice(fixture.device());
+  ASSERT_TRUE(device);
+  Bitmap bmp = device->CreateDeviceBitmap(SIZEL{20, 10});
+  ASSERT_TRUE(bmp.device);
+  Calls() = FixtureCalls();
+  device->FillRects(bmp.so, {RECTL{0, 0, 20, 10}}, Brush::Solid(0x123456), 0xF0F0);
+  device->FillRects(bmp.so, {RECTL{5, 2, 9, 8}}, Brush::Solid(0xFFFFFF), 0x5A5A);
+  EXPECT_GE(Calls().byIndex[INDEX_DrvCopyBits], 4);
+  device->Copy(nullptr, RECTL{30, 30, 50, 40}, bmp.so, POINTL{0, 0});
+  z9::Image p = device->Picture();
+  EXPECT_EQ(p.at(30, 30), 0x123456u);
+  EXPECT_EQ(p.at(36, 35), 0x123456u ^ 0xFFFFFFu);
+  EXPECT_EQ(p.at(29, 30), 0x000000u);
+  device->DeleteBitmap(&bmp);
+}
+
+TEST(RandomCases, ReplayIsDeterministic) {
+  auto a = Canvas::Reference(SIZEL{200, 150}, BMF_16BPP);
+  auto b = Canvas::Reference(SIZEL{200, 150}, BMF_16BPP);
+  std::string first = DrawRandomCase(*a, 11, 5);
+  DrawRandomCase(*b, 11, 4);
+  EXPECT_EQ(DrawRandomCase(*b, 11, 5), first);
+  EXPECT_EQ(ComparePictures(a->Picture(), b->Picture()).mismatched, 0u);
+  EXPECT_NE(DrawRandomCase(*b, 11, 6), first);
+}
+
+TEST(Fonts, FixedAndProportionalLayout) {
+  std::string error;
+  auto mono = Font::Open("DejaVuSansMono.ttf", 14, &error);
+  ASSERT_TRUE(mono) << error;
+  auto sans = Font::Open("DejaVuSans.ttf", 14, &error);
+  ASSERT_TRUE(sans) << error;
+  EXPECT_EQ(mono->pitch(), Pitch::kFixed);
+  EXPECT_EQ(sans->pitch(), Pitch::kProportional);
+  Font::Placement m = mono->Layout("iW", POINTL{10, 20});
+  EXPECT_EQ(m.glyphs[1].position.x - m.glyphs[0].position.x, mono->charInc());
+  Font::Placement s = sans->Layout("iW", POINTL{10, 20});
+  Font::Placement s2 = sans->Layout("WW", POINTL{10, 20});
+  EXPECT_LT(s.glyphs[1].position.x, s2.glyphs[1].position.x);
+  EXPECT_FALSE(Font::Open("NoSuchFont.ttf", 12, &error));
+  EXPECT_NE(error.find("NoSuchFont"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace z9::frontend::test

@@ -1,0 +1,32 @@
+// A display driver for the front-end tests: its screen and device bitmaps
+// are engine bitmaps in host memory, and every drawing entry point hands
+// the call on to the engine's software routine with the surfaces as given
+// (device bitmaps included, which the engine then reaches through this
+// driver's DrvCopyBits). It counts the calls it receives.
+#pragma once
+
+#include <map>
+
+#include "ddi/winddi.h"
+
+namespace z9::frontend::test {
+
+struct FixtureCalls {
+  std::map<ULONG, int> byIndex;  // INDEX_Drv* -> calls
+  int synchronize = 0;
+};
+
+FixtureCalls& Calls();
+
+// Which entry points the fixture offers and which hooks its surfaces get.
+struct FixtureSetup {
+  FLONG hooks = HOOK_BITBLT | HOOK_COPYBITS | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
+                HOOK_LINETO | HOOK_PAINT | HOOK_STRETCHBLT | HOOK_SYNCHRONIZE;
+  FLONG caps = GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_OPAQUERECT;
+  bool deviceBitmaps = true;
+};
+void SetFixtureSetup(const FixtureSetup& setup);
+
+extern "C" BOOL FixtureEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
+
+}  // namespace z9::frontend::test
