@@ -90,7 +90,7 @@ bool Miniport::Start(std::string* error) {
   if (id != ChipCode(config_.chip)) return fail("the board's chip identifier differs from the configuration");
   if (ports_.ReadCr(0x2F) != config_.revision) return fail("the board's chip revision differs from the configuration");
   if (!registry_.Open(config_.registryFile, error)) return false;
-  modes_ = ModeListForOutputs();
+  allModes_ = BuildModeList(config_);
   started_ = true;
   return true;
 }
@@ -138,16 +138,12 @@ uint32_t Miniport::RequestCount(ULONG code) const {
   return c == counts_.end() ? 0 : c->second;
 }
 
-std::vector<VIDEO_MODE_INFORMATION> Miniport::ModeListForOutputs() const {
-  MiniportConfig c = config_;
-  c.panel.active = PanelActive();
-  return BuildModeList(c);
-}
-
 std::vector<VIDEO_MODE_INFORMATION> Miniport::Modes() const {
-  std::vector<VIDEO_MODE_INFORMATION> list = modes_;
-  if (gammaSupport_) {
-    for (auto& m : list) m.DriverSpecificAttributeFlags |= ModeGamma;
+  std::vector<VIDEO_MODE_INFORMATION> list;
+  for (VIDEO_MODE_INFORMATION m : allModes_) {
+    if (PanelActive() && !ShownOnPanel(m, config_.panel.width, config_.panel.height)) continue;
+    if (gammaSupport_) m.DriverSpecificAttributeFlags |= ModeGamma;
+    list.push_back(m);
   }
   return list;
 }

@@ -70,6 +70,9 @@ class Miniport : public eng::IoDevice {
 
   // Inspection for tools and tests.
   const MiniportConfig& Config() const { return config_; }
+  // The modes reported now: all that fit the memory, less those larger than
+  // an active flat panel; ModeIndex numbers stay the same when outputs
+  // change.
   std::vector<VIDEO_MODE_INFORMATION> Modes() const;
   std::optional<VIDEO_MODE_INFORMATION> CurrentMode() const;
   std::array<uint32_t, Z9_HARDWARE_INFO_DWORDS> HardwareInfo() const;
@@ -129,7 +132,6 @@ class Miniport : public eng::IoDevice {
   WindowSizes CurrentWindows() const;
   bool PanelActive() const { return (display_.active & kOutputPanel) != 0; }
   bool TvActive() const { return (display_.active & kOutputTv) != 0; }
-  std::vector<VIDEO_MODE_INFORMATION> ModeListForOutputs() const;
 
   BoardLink& board_;
   MiniportConfig config_;
@@ -137,7 +139,7 @@ class Miniport : public eng::IoDevice {
   Registry registry_;
   bool started_ = false;
 
-  std::vector<VIDEO_MODE_INFORMATION> modes_;
+  std::vector<VIDEO_MODE_INFORMATION> allModes_;  // indexed by ModeIndex
   std::optional<VIDEO_MODE_INFORMATION> current_;
   uint32_t currentPixelClockTenths_ = 0;
   bool gammaSupport_ = false;

@@ -119,6 +119,11 @@ uint32_t ChipAttributeFlags(Chip chip) {
   return 0;
 }
 
+bool ShownOnPanel(const VIDEO_MODE_INFORMATION& m, uint32_t panelWidth, uint32_t panelHeight) {
+  if (!(m.AttributeFlags & VIDEO_MODE_GRAPHICS)) return true;
+  return m.VisScreenWidth <= panelWidth && m.VisScreenHeight <= panelHeight;
+}
+
 bool IsDesktopMode(const VIDEO_MODE_INFORMATION& m) {
   return m.NumberOfPlanes == 1 && (m.AttributeFlags & VIDEO_MODE_GRAPHICS) &&
          (m.BitsPerPlane == 8 || m.BitsPerPlane == 16 || m.BitsPerPlane == 32);
@@ -140,10 +145,6 @@ std::vector<VIDEO_MODE_INFORMATION> BuildModeList(const MiniportConfig& config) 
       case ModeListVariant::OnlyRejected:
         if (!rejected) continue;
         break;
-    }
-    if (config.panel.active && c.graphics &&
-        (c.width > config.panel.width || c.height > config.panel.height)) {
-      continue;
     }
     VIDEO_MODE_INFORMATION m = Describe(c, config, usable);
     if (!Fits(m, usable)) continue;

@@ -37,11 +37,15 @@ uint32_t ChipAttributeFlags(Chip chip);
 // Frequencies of 43 and 48 Hz are interlaced modes, never tiled.
 constexpr bool IsInterlacedFrequency(uint32_t hz) { return hz == 43 || hz == 48; }
 
-// Builds the list the miniport reports for a configuration: modes that do
-// not fit the video memory (in the layout the driver will use) and, with a
-// flat panel, modes larger than the panel are left out. ModeIndex is the
-// position in the returned list. The gamma bit is added by the caller.
+// Builds every mode the board can show with this memory: modes that do not
+// fit the video memory (in the layout the driver will use) are left out.
+// ModeIndex is the position in this list; it stays the mode's number when
+// a flat panel hides some modes (ShownOnPanel). The gamma bit is added by
+// the caller.
 std::vector<VIDEO_MODE_INFORMATION> BuildModeList(const MiniportConfig& config);
+
+// False for a graphics mode larger than an active flat panel.
+bool ShownOnPanel(const VIDEO_MODE_INFORMATION& mode, uint32_t panelWidth, uint32_t panelHeight);
 
 // True when the driver uses this entry (one plane, graphics, 8/16/32 bits).
 bool IsDesktopMode(const VIDEO_MODE_INFORMATION& mode);

@@ -88,8 +88,7 @@ ULONG Miniport::DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, 
       if (wanted & ~d.attached) return ERROR_INVALID_PARAMETER;
       if (!r.OutputRoom(4)) return ERROR_INSUFFICIENT_BUFFER;
       d.active = wanted;
-      // The panel limits the mode list; the current mode stays set.
-      modes_ = ModeListForOutputs();
+      // The panel hides larger modes from the list; the current mode stays set.
       ProgramTvBase();
       return r.Dwords({d.active});
     }

@@ -8,7 +8,7 @@ namespace z9::miniport {
 
 ULONG Miniport::QueryNumAvailModes(void*, ULONG, void* out, ULONG outSize, ULONG* returned) {
   if (outSize < sizeof(VIDEO_NUM_MODES)) return ERROR_INSUFFICIENT_BUFFER;
-  VIDEO_NUM_MODES n{static_cast<ULONG>(modes_.size()), sizeof(VIDEO_MODE_INFORMATION)};
+  VIDEO_NUM_MODES n{static_cast<ULONG>(Modes().size()), sizeof(VIDEO_MODE_INFORMATION)};
   std::memcpy(out, &n, sizeof n);
   *returned = sizeof n;
   return NO_ERROR;
@@ -39,8 +39,12 @@ ULONG Miniport::SetCurrentMode(void* in, ULONG inSize, void*, ULONG, ULONG*) {
   // Bit 31 asks not to clear video memory; the board's memory is left as
   // it is either way.
   uint32_t index = request.RequestedMode & 0x7FFFFFFF;
-  if (index >= modes_.size()) return ERROR_INVALID_PARAMETER;
-  const VIDEO_MODE_INFORMATION& mode = modes_[index];
+  if (index >= allModes_.size()) return ERROR_INVALID_PARAMETER;
+  const VIDEO_MODE_INFORMATION& mode = allModes_[index];
+  // A mode the panel hides is not listed, so it cannot be set.
+  if (PanelActive() && !ShownOnPanel(mode, config_.panel.width, config_.panel.height)) {
+    return ERROR_INVALID_PARAMETER;
+  }
   if (!(mode.AttributeFlags & VIDEO_MODE_GRAPHICS)) {
     ProgramTextState();
     current_ = mode;

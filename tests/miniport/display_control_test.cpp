@@ -24,6 +24,7 @@ TEST(DisplayControl, SwitchingOutputsChangesTheHardwareInformationAndTheModeList
   EXPECT_EQ(outputs.Dword(1), 7u);
   EXPECT_EQ(InfoDword(rig, 4), 7u);
   EXPECT_LT(rig.FindMode(1280, 1024, 16, 60), 0);  // larger than the panel
+  uint32_t before = rig.miniport.Modes()[rig.FindMode(1024, 768, 16, 60)].ModeIndex;
 
   Answer monitor = rig.Send(Dc(0x901), {0, 0}, 4);  // 0 means the monitor alone
   ASSERT_EQ(monitor.status, 0u);
@@ -31,6 +32,10 @@ TEST(DisplayControl, SwitchingOutputsChangesTheHardwareInformationAndTheModeList
   EXPECT_EQ(InfoDword(rig, 4) & 6, 0u);
   EXPECT_EQ(InfoDword(rig, 5), 0u);
   EXPECT_GE(rig.FindMode(1280, 1024, 16, 60), 0);
+  // Mode numbers survive the switch: the driver keeps the one it chose.
+  EXPECT_EQ(rig.miniport.Modes()[rig.FindMode(1024, 768, 16, 60)].ModeIndex, before);
+  uint32_t large = rig.miniport.Modes()[rig.FindMode(1280, 1024, 16, 60)].ModeIndex;
+  EXPECT_EQ(rig.Send(IOCTL_VIDEO_SET_CURRENT_MODE, {large}, 0).status, 0u);
   EXPECT_EQ(rig.Send(Dc(0x900), {1}, 8).Dword(0), kOutputMonitor);
   Answer activeOnly = rig.Send(Dc(0x900), {1}, 4);
   EXPECT_EQ(activeOnly.returned, 4u);
@@ -38,6 +43,10 @@ TEST(DisplayControl, SwitchingOutputsChangesTheHardwareInformationAndTheModeList
 
   ASSERT_EQ(rig.Send(Dc(0x901), {kOutputPanel | kOutputTv, 0}, 4).status, 0u);
   EXPECT_EQ(InfoDword(rig, 4), 6u);
+  // With the panel back, the larger mode is hidden and cannot be set.
+  EXPECT_EQ(rig.Send(IOCTL_VIDEO_SET_CURRENT_MODE, {large}, 0).status,
+            ULONG(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(rig.Send(IOCTL_VIDEO_SET_CURRENT_MODE, {before}, 0).status, 0u);
   EXPECT_EQ(InfoDword(rig, 5), 1u);
   EXPECT_EQ(rig.board.registers.sr[0x8A], TvBaseFor(1, 640).x);
 

@@ -128,6 +128,10 @@ TEST(ModeList, AFlatPanelLimitsTheModesToItsSize) {
   EXPECT_GE(rig.FindMode(1024, 768, 32, 60), 0);
   EXPECT_GE(rig.FindMode(800, 600, 16, 75), 0);
   EXPECT_LT(rig.FindMode(1152, 864, 8, 60), 0);
+  // The count and the entries agree, and mode numbers are unique.
+  auto modes = rig.miniport.Modes();
+  EXPECT_EQ(rig.Query(IOCTL_VIDEO_QUERY_NUM_AVAIL_MODES, 8).Dword(0), modes.size());
+  for (size_t i = 1; i < modes.size(); ++i) EXPECT_LT(modes[i - 1].ModeIndex, modes[i].ModeIndex);
 }
 
 TEST(ModeList, VariationWithOnlyRejectedEntries) {

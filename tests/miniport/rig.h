@@ -89,8 +89,13 @@ class Rig {
     }
     return -1;
   }
-  ULONG SetMode(int index) {
-    return Send(IOCTL_VIDEO_SET_CURRENT_MODE, {static_cast<uint32_t>(index)}, 0).status;
+  // Sets the mode at this position of the reported list (by its ModeIndex);
+  // a position past the list is sent as it is.
+  ULONG SetMode(int position) {
+    auto modes = miniport.Modes();
+    uint32_t index = static_cast<uint32_t>(position);
+    if (position >= 0 && size_t(position) < modes.size()) index = modes[position].ModeIndex;
+    return Send(IOCTL_VIDEO_SET_CURRENT_MODE, {index}, 0).status;
   }
 
   FakeBoard board;
