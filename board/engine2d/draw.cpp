@@ -1,6 +1,7 @@
 // The rectangle drawer shared by rectangle and glyph commands: clipping,
 // reach checks and the row kernels.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine2d/engine_impl.h"
@@ -24,8 +25,9 @@ void BuildPattern(const Job& job, const DrawSetup& setup, const DrawState& s, Pa
   const uint32_t fg = Replicate(s.foreground, bpp), bg = Replicate(s.background, bpp);
   switch (setup.pattern) {
     case PatSelect::None:
-      std::fill(t->value, t->value + 64, fg);
-      std::fill(t->keep, t->keep + 64, false);
+      // Constant: only the first pattern row is ever read.
+      std::fill(t->value, t->value + 8, fg);
+      std::fill(t->keep, t->keep + 8, false);
       t->constant = true;
       return;
     case PatSelect::Mono8x8:
@@ -59,8 +61,6 @@ inline uint64_t RowAddress(const Descriptor& d, int64_t x, int64_t y) {
   return tiling::ByteAddress(d.Surface(), static_cast<uint32_t>(x) * d.bytesPerPixel,
                              static_cast<uint32_t>(y));
 }
-
-inline bool ByteUniform(uint32_t v) { return v == (v & 0xFF) * 0x01010101u; }
 
 bool SameGeometry(const Descriptor& a, const Descriptor& b) {
   return a.base == b.base && a.PitchBytes() == b.PitchBytes() && a.layout == b.layout &&
@@ -111,7 +111,7 @@ class JobDrawer {
     // Transparent pixels leave D: A all ones, B zero.
     for (uint32_t i = 0; i < patterns; ++i)
       for (uint32_t b = 2 - sources; b < 2; ++b)
-        if (pat_.keep[i] || (mono && b == 0 && setup_.srcTransparent)) masks_[i][b] = RopMasks{};
+        if (pat_.keep[i] || (mono && b == 0 && setup_.srcTransparent)) masks_[i][b] = kKeepDest;
     if (mono) {
       DrawMaskedMono();
     } else if (pat_.constant) {
@@ -122,29 +122,18 @@ class JobDrawer {
   }
 
   void DrawMaskedSolid(RopMasks m) {
+    if (m.a == ~0u && m.b == 0) return;  // D unchanged
     uint8_t* mem = s_.mem;
-    const bool linear = s_.dst.layout == tiling::Layout::Linear;
-    const uint8_t* firstRow = nullptr;
+    if (s_.dst.layout == tiling::Layout::Linear) {
+      // Rows are independent: plain pointer steps.
+      uint8_t* d = mem + RowAddress(s_.dst, job_.x0, job_.y0);
+      for (int64_t y = job_.y0; y < job_.y1; ++y, d += s_.dst.PitchBytes())
+        ApplyMasks(d, nb_, m.a, m.b);
+      return;
+    }
     ForEachRowInWalkOrder([&](int64_t y) {
-      if (m.a == ~0u && m.b == 0) return;  // D unchanged
-      if (m.a == 0 && linear && !ByteUniform(m.b)) {
-        uint8_t* d = mem + RowAddress(s_.dst, job_.x0, y);
-        // A plain fill: the first row is built once and copied.
-        if (firstRow == nullptr) {
-          FillPattern(d, nb_, m.b);
-          firstRow = d;
-        } else {
-          std::memcpy(d, firstRow, nb_);
-        }
-        return;
-      }
       ForEachRun(s_.dst, static_cast<uint32_t>(job_.x0) * bpp_, static_cast<uint32_t>(y), nb_,
-                 [&](uint32_t, uint32_t at, uint32_t n) {
-                   if (m.a == 0)
-                     FillPattern(mem + at, n, m.b);
-                   else
-                     ApplyMasks(mem + at, n, m.a, m.b);
-                 });
+                 [&](uint32_t, uint32_t at, uint32_t n) { ApplyMasks(mem + at, n, m.a, m.b); });
     });
   }
 
@@ -215,6 +204,10 @@ class JobDrawer {
     pRows_ = scratch_.Get(scratch_.pat, size_t{nb_} * 8);
     std::fill(std::begin(pBuilt_), std::end(pBuilt_), false);
     const bool memory = setup_.source == SourceKind::Memory;
+    if (memory && !key_ && pat_.constant) {
+      if (!pBuilt_[0]) BuildPatternRow(0);
+      if (LinearBlockCopy()) return;
+    }
     ForEachRowInWalkOrder([&](int64_t y) {
       const uint32_t c = pat_.constant ? 0 : static_cast<uint32_t>(y & 7);
       if (!pBuilt_[c]) BuildPatternRow(c);
@@ -228,7 +221,74 @@ class JobDrawer {
     });
   }
 
+  // Linear source and destination whose rows can be moved as blocks without
+  // a per-row overlap check: bitmaps apart in memory, or one bitmap walked
+  // so that every row is read before it is written. Returns false when the
+  // general row-by-row path is needed.
+  bool LinearBlockCopy() {
+    const Descriptor& dst = s_.dst;
+    const Descriptor& src = s_.src;
+    if (dst.layout != tiling::Layout::Linear || src.layout != tiling::Layout::Linear) return false;
+    const int64_t sx0 = job_.x0 + job_.srcDx, sx1 = job_.x1 + job_.srcDx;
+    const int64_t sy0 = job_.y0 + job_.srcDy, sy1 = job_.y1 + job_.srcDy;
+    const uint64_t dLo = RowAddress(dst, job_.x0, job_.y0);
+    const uint64_t dHi = RowAddress(dst, job_.x1 - 1, job_.y1 - 1) + bpp_;
+    const uint64_t sLo = RowAddress(src, sx0, sy0);
+    const uint64_t sHi = RowAddress(src, sx1 - 1, sy1 - 1) + bpp_;
+    bool sameRowMove = false;
+    if (!(sHi <= dLo || dHi <= sLo)) {
+      if (!SameGeometry(dst, src) || sx1 > static_cast<int64_t>(src.pitchPixels)) return false;
+      const int64_t rows = job_.y1 - job_.y0, width = job_.x1 - job_.x0;
+      if (job_.srcDy != 0) {
+        // Rows are distinct. Walking away from the source reads each source
+        // row before the walk reaches it; a source further away than the
+        // height is never written at all.
+        const bool readsAhead = job_.yInc ? job_.srcDy > 0 : job_.srcDy < 0;
+        if (!readsAhead && std::abs(job_.srcDy) < rows) return false;
+      } else if (std::abs(job_.srcDx) < width) {
+        // Same line, overlapping: a block move is right only when reading
+        // ahead of the writes.
+        const bool readsAhead = job_.xInc ? job_.srcDx >= 0 : job_.srcDx <= 0;
+        if (!readsAhead) return false;
+        sameRowMove = true;
+      }
+    }
+    const uint8_t* pp = pRows_;
+    uint8_t* d = s_.mem + dLo;
+    const uint8_t* sp = s_.mem + sLo;
+    const int64_t dPitch = dst.PitchBytes(), sPitch = src.PitchBytes();
+    int64_t rows = job_.y1 - job_.y0;
+    int64_t dStep = dPitch, sStep = sPitch;
+    if (!job_.yInc) {
+      d += dPitch * (rows - 1);
+      sp += sPitch * (rows - 1);
+      dStep = -dPitch;
+      sStep = -sPitch;
+    }
+    const bool copy = setup_.rop == kSrcCopy;
+    uint8_t* tmp = sameRowMove && !copy ? scratch_.Get(scratch_.row, nb_) : nullptr;
+    for (; rows > 0; --rows, d += dStep, sp += sStep) {
+      if (copy) {
+        if (sameRowMove)
+          std::memmove(d, sp, nb_);
+        else
+          std::memcpy(d, sp, nb_);
+      } else if (sameRowMove) {
+        std::memcpy(tmp, sp, nb_);
+        kernel_(d, tmp, pp, nb_);
+      } else {
+        kernel_(d, sp, pp, nb_);
+      }
+    }
+    work_.bytesRead += uint64_t{nb_} * static_cast<uint64_t>(job_.y1 - job_.y0);
+    return true;
+  }
+
   void BuildPatternRow(uint32_t c) {
+    pBuilt_[c] = true;
+    pKeep_[c] = false;
+    // A ROP without P reads the row but ignores it.
+    if (pat_.constant && RopIgnoresPattern(setup_.rop)) return;
     uint8_t* row = pRows_ + size_t{c} * nb_;
     bool anyKeep = false;
     for (int64_t x = job_.x0; x < job_.x1; ++x) {
@@ -237,7 +297,6 @@ class JobDrawer {
       anyKeep = anyKeep || pat_.keep[i];
     }
     pKeep_[c] = anyKeep;
-    pBuilt_[c] = true;
   }
 
   // Splits a row with a source in video memory into segments that can be

@@ -26,14 +26,33 @@ inline uint32_t PixelMask(uint32_t bytesPerPixel) {
   return bytesPerPixel >= 4 ? ~0u : (1u << (8 * bytesPerPixel)) - 1;
 }
 
+// Fixed-size copies so that the compiler emits single loads and stores.
 inline uint32_t LoadPixel(const uint8_t* p, uint32_t bytesPerPixel) {
-  uint32_t v = 0;
-  std::memcpy(&v, p, bytesPerPixel);
-  return v;
+  switch (bytesPerPixel) {
+    case 1: return *p;
+    case 2: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    default: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+  }
 }
 
 inline void StorePixel(uint8_t* p, uint32_t v, uint32_t bytesPerPixel) {
-  std::memcpy(p, &v, bytesPerPixel);
+  switch (bytesPerPixel) {
+    case 1: *p = static_cast<uint8_t>(v); return;
+    case 2: {
+      const uint16_t h = static_cast<uint16_t>(v);
+      std::memcpy(p, &h, 2);
+      return;
+    }
+    default: std::memcpy(p, &v, 4); return;
+  }
 }
 
 // Calls fn(offsetInSpan, videoMemoryOffset, length) for the runs of line y

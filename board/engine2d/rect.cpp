@@ -51,7 +51,7 @@ Fault RunRect(const ParsedCommand& c, const DrawState& s, Scratch& scratch, Work
   for (const RectGroup& g : c.groups) {
     const uint32_t w = LowHalf(g.size), h = HighHalf(g.size);
     if (w == 0 || h == 0) continue;
-    Job job;
+    Job& job = jobs.emplace_back();
     job.w = w;
     job.h = h;
     job.xInc = c.xInc;
@@ -75,10 +75,12 @@ Fault RunRect(const ParsedCommand& c, const DrawState& s, Scratch& scratch, Work
     }
     job.monoPattern[0] = g.pattern[0];
     job.monoPattern[1] = g.pattern[1];
-    if (!ClipJob(job, clip, s.dst.pitchPixels)) continue;
+    if (!ClipJob(job, clip, s.dst.pitchPixels)) {
+      jobs.pop_back();
+      continue;
+    }
     const Fault f = CheckJob(job, setup, s);
     if (f != Fault::None) return f;
-    jobs.push_back(job);
   }
   DrawJobs(jobs.data(), jobs.size(), setup, s, scratch, work);
   return Fault::None;

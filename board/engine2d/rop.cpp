@@ -84,6 +84,7 @@ inline void WordLoop(uint8_t* d, size_t n, Op op) {
 
 }  // namespace
 
+
 void ApplyMasks(uint8_t* d, size_t n, uint32_t a, uint32_t b) {
   if (a == 0) {
     FillPattern(d, n, b);
@@ -116,7 +117,7 @@ void FillPattern(uint8_t* d, size_t n, uint32_t v) {
   }
 #if defined(__i386__) || defined(__x86_64__)
   // The string store fills whole words at memset speed on current x86 cores.
-  if (n >= 64) {
+  if (n >= 256) {
     size_t words = n / 4;
     uint8_t* p = d;
     __asm__ volatile("rep stosl" : "+D"(p), "+c"(words) : "a"(v) : "memory");
@@ -124,14 +125,20 @@ void FillPattern(uint8_t* d, size_t n, uint32_t v) {
     return;
   }
 #endif
-  // Seed one pattern period, then double the filled part with memcpy.
-  size_t done = n < 4 ? n : 4;
-  for (size_t i = 0; i < done; ++i) d[i] = static_cast<uint8_t>(v >> (8 * i));
-  while (done < n) {
-    const size_t step = done < n - done ? done : n - done;
-    std::memcpy(d + done, d, step);
-    done += step;
+  if (n < 256) {
+    WordLoop(d, n, [v](uint32_t) { return v; });
+  } else {
+    // Seed 256 bytes, then double the filled part with memcpy.
+    WordLoop(d, 256, [v](uint32_t) { return v; });
+    size_t done = 256;
+    while (done < (n & ~size_t{3})) {
+      const size_t left = (n & ~size_t{3}) - done;
+      const size_t step = done < left ? done : left;
+      std::memcpy(d + done, d, step);
+      done += step;
+    }
   }
+  for (size_t i = n & ~size_t{3}; i < n; ++i) d[i] = static_cast<uint8_t>(v >> (8 * (i & 3)));
 }
 
 }  // namespace z9::board

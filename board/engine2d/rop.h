@@ -31,9 +31,12 @@ constexpr uint32_t RopEvaluate(uint8_t rop, uint32_t p, uint32_t s, uint32_t d) 
 }
 
 struct RopMasks {
-  uint32_t a = ~0u;  // D bits kept (possibly inverted by b)
-  uint32_t b = 0;
+  uint32_t a;  // D bits kept (then possibly inverted by b)
+  uint32_t b;
 };
+
+// D left unchanged (transparent pixels).
+inline constexpr RopMasks kKeepDest{~0u, 0};
 
 constexpr RopMasks MasksFor(uint8_t rop, uint32_t p, uint32_t s) {
   const uint32_t b = RopEvaluate(rop, p, s, 0);

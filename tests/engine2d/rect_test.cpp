@@ -89,18 +89,24 @@ void WalkCopy(std::vector<uint32_t>& px, uint32_t pitch, int sx, int sy, int dx,
   }
 }
 
-TEST(Rect, OverlappingCopyInTheWrongDirectionComesOutAsAPixelWalk) {
+TEST(Rect, OverlappingCopiesComeOutAsAPixelWalkInTheGivenDirections) {
   struct Case {
     const char* name;
     uint32_t header;  // direction bits
     int sx, sy, dx, dy;
+    bool wrong;  // walks towards the source, so pixels already written are read again
   };
-  // Each walks towards the source, so pixels already written are read again.
   const Case cases[] = {
-      {"down-right over source above-left", 0x4BCC0020, 10, 10, 15, 12},
-      {"same row, walking right", 0x4BCC0020, 10, 20, 13, 20},
-      {"same row, walking left", 0x48CC0020, 13, 20, 10, 20},
-      {"same column, walking up", 0x49CC0020, 20, 13, 20, 10},
+      {"down-right over source above-left", 0x4BCC0020, 10, 10, 15, 12, true},
+      {"same row, walking right", 0x4BCC0020, 10, 20, 13, 20, true},
+      {"same row, walking left", 0x48CC0020, 13, 20, 10, 20, true},
+      {"same column, walking up", 0x49CC0020, 20, 13, 20, 10, true},
+      {"scroll up, walking down", 0x4BCC0020, 5, 9, 5, 4, false},
+      {"scroll down, walking up", 0x49CC0020, 5, 4, 5, 9, false},
+      {"same row to the left, walking right", 0x4BCC0020, 13, 20, 10, 20, false},
+      {"same row to the right, walking left", 0x4ACC0020, 10, 20, 13, 20, false},
+      {"source a full height below, walking up", 0x49CC0020, 3, 25, 3, 5, false},
+      {"source beside, same rows", 0x4BCC0020, 0, 3, 30, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,13 +123,48 @@ TEST(Rect, OverlappingCopyInTheWrongDirectionComesOutAsAPixelWalk) {
     for (int j = 0; j < h; ++j)
       for (int i = 0; i < w; ++i)
         right[(c.dy + j) * 64 + c.dx + i] = Unique(c.sx + i, c.sy + j);
-    ASSERT_NE(walk, right);
+    if (c.wrong)
+      ASSERT_NE(walk, right);
+    else
+      ASSERT_EQ(walk, right);
     const uint32_t sp = Pt(xInc ? c.sx : c.sx + w - 1, yInc ? c.sy : c.sy + h - 1);
     const uint32_t dp = Pt(xInc ? c.dx : c.dx + w - 1, yInc ? c.dy : c.dy + h - 1);
     EXPECT_EQ(0u, f.Run({c.header, sp, dp, Pt(w, h)}));
     for (uint32_t y = 0; y < 64; ++y)
       for (uint32_t x = 0; x < 64; ++x)
         ASSERT_EQ(walk[y * 64 + x], f.Get(f.screen, x, y)) << x << "," << y;
+  }
+}
+
+// The same walks with a ROP that reads D, and at 16 bpp through a tiled
+// bitmap, where overlapping rows take the row-by-row path.
+TEST(Rect, OverlappingXorCopyOnATiledBitmapFollowsThePixelWalk) {
+  for (const bool yInc : {true, false}) {
+    SCOPED_TRACE(yInc);
+    EngineFixture f(256 * 1024, 0);
+    f.SetScreen(64, 32);
+    const Bitmap bmp{0x10000, 128, 2, true};
+    std::vector<uint32_t> ref(128 * 48);
+    for (uint32_t y = 0; y < 48; ++y)
+      for (uint32_t x = 0; x < 128; ++x) {
+        const uint32_t v = (x * 7 + y * 131) & 0xFFFF;
+        f.Set(bmp, x, y, v);
+        ref[y * 128 + x] = v;
+      }
+    // Copy (50,3) 30x20 to (58,5) with ROP 0x66 (S xor D), walking right
+    // (towards the source) and down or up.
+    const int sx = 50, sy = 3, dx = 58, dy = 5, w = 30, h = 20;
+    for (int j = 0; j < h; ++j) {
+      const int row = yInc ? j : h - 1 - j;
+      for (int i = 0; i < w; ++i)
+        ref[(dy + row) * 128 + dx + i] ^= ref[(sy + row) * 128 + sx + i];
+    }
+    const uint32_t header = yInc ? 0x4B660C80u : 0x49660C80u;  // primary bitmap to itself
+    const uint32_t sp = Pt(sx, yInc ? sy : sy + h - 1), dp = Pt(dx, yInc ? dy : dy + h - 1);
+    EXPECT_EQ(0u, f.Run({header, bmp.base, 0x12100000 | 128, sp, dp, Pt(w, h)}));
+    for (uint32_t y = 0; y < 48; ++y)
+      for (uint32_t x = 0; x < 128; ++x)
+        ASSERT_EQ(ref[y * 128 + x], f.Get(bmp, x, y)) << x << "," << y;
   }
 }
 
