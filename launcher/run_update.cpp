@@ -23,7 +23,7 @@ void CaptureDisplayMode(DEVMODEA* mode) {
 }  // namespace
 
 int RunUpdate(int argc, char** argv) {
-  char systemDirectory[256];
+  char systemDirectory[257];  // up to 256 characters
   char root[4] = {};
   PathBuffer staging = "";
   PathBuffer savedCurrent = "";
