@@ -115,6 +115,18 @@ TEST_F(LoaderTest, TableChecks) {
   std::vector<DRVFN> t = MinimalTable();
   DRVENABLEDATA noPointer{DDI_DRIVER_VERSION_NT4, static_cast<ULONG>(t.size()), nullptr};
   EXPECT_FALSE(DriverTable::FromEnableData(noPointer, &error));
+
+  // A device over a table without the optional entries: the engine's calls
+  // give its own answers and never reach the driver.
+  DRVENABLEDATA minimal{DDI_DRIVER_VERSION_NT4, static_cast<ULONG>(t.size()), t.data()};
+  std::optional<DriverTable> table = DriverTable::FromEnableData(minimal, &error);
+  ASSERT_TRUE(table);
+  Device dev(*table);
+  ULONG cell[16];
+  EXPECT_EQ(dev.DitherColor(DM_DEFAULT, 0, cell), ULONG{DCR_SOLID});
+  EXPECT_FALSE(dev.RealizeBrush(nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(dev.CreateDeviceBitmap(SIZEL{64, 64}, BMF_32BPP), nullptr);
+  dev.Synchronize(nullptr);
 }
 
 TEST_F(LoaderTest, DeviceLifetimeInTheEnginesOrder) {
@@ -201,6 +213,24 @@ TEST_F(LoaderTest, DeviceBitmapsAndSynchronisation) {
   EXPECT_EQ(SurfaceFromHandle(bitmap), nullptr);
   EXPECT_NE(d.log().find("CreateDeviceBitmap;DeleteDeviceBitmap;"), std::string::npos) << d.log();
   EXPECT_EQ(dev.CreateDeviceBitmap(SIZEL{0, 20}, BMF_32BPP), nullptr);  // the engine refuses it
+}
+
+TEST_F(LoaderTest, EngineCallsIntoTheDriver) {
+  FixtureDriver d = FixtureDriver::Load();
+  ASSERT_TRUE(d.library);
+  Device dev(d.library->table());
+  ASSERT_TRUE(dev.EnablePdev(Mode(16, 16), nullptr));
+  ULONG cell[16] = {};
+  EXPECT_EQ(dev.DitherColor(DM_DEFAULT, 0x000010, cell), ULONG{DCR_DRIVER});
+  EXPECT_EQ(reinterpret_cast<BYTE*>(cell)[63], 0x10 + 63);
+  RECTL r{0, 0, 4, 4};
+  dev.Synchronize(&r);
+  EXPECT_EQ(d.controls.syncs(), 1u);
+  // Entries the driver lacks give the engine's own answer.
+  EXPECT_FALSE(dev.CopyBits(nullptr, nullptr, nullptr, nullptr, &r, nullptr));
+  EXPECT_EQ(dev.CreateDeviceBitmap(SIZEL{64, 64}, BMF_32BPP) != nullptr, true);
+  for (HSURF h : dev.AssociatedSurfaces()) dev.DeleteDeviceBitmap(h);
+  EXPECT_TRUE(dev.AssociatedSurfaces().empty());
 }
 
 TEST_F(LoaderTest, ModeChangeResetsFromThePreviousPdev) {
