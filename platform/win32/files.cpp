@@ -133,10 +133,12 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
   }
   bool ok = CopyContents(from, to);
   if (ok) {
-    // The copy keeps the source's attributes and last-write time.
+    // The copy keeps the source's attributes and last-write time. Host-only
+    // bits (set-user-ID, set-group-ID, sticky) have no Win32 attribute and
+    // are not carried over from a foreign medium.
     const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     futimens(to, times);
-    fchmod(to, sourceStat.st_mode & 07777);
+    fchmod(to, sourceStat.st_mode & 0777);
   }
   close(from);
   if (close(to) != 0 && ok) {

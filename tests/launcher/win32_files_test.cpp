@@ -94,6 +94,12 @@ TEST_F(Win32Files, CopyKeepsReadOnlyAndReadOnlyFilesResistDeletion) {
   EXPECT_FALSE(CopyFileA("D:\\absent", "C:\\x", FALSE));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(GetFileAttributesA("D:\\"), FILE_ATTRIBUTE_DIRECTORY);
+  // Host-only permission bits stay behind.
+  WriteFile("d/tool", "#!/bin/sh\n", 04755);
+  ASSERT_TRUE(CopyFileA("D:\\tool", "C:\\tool", FALSE));
+  struct stat st;
+  ASSERT_EQ(stat(Host("c/tool").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST_F(Win32Files, OpenForNoAccessTellsWhetherAFileExists) {
