@@ -10,10 +10,10 @@
 // retried for the same brush. The realisation belongs to the brush and is
 // freed with it.
 //
-// Dithered brushes (an RGB colour the device may dither): when the device
-// has GCAPS_DITHERONREALIZE the brush is a pattern brush realised with
-// iHatch = RB_DITHERCOLOR | rgb and no pattern surface; otherwise, when it
-// has GCAPS_COLOR_DITHER and DrvDitherColor, the engine asks DrvDitherColor
+// Dithered brushes (an RGB colour the device may dither): only a device with
+// GCAPS_COLOR_DITHER dithers. With GCAPS_DITHERONREALIZE as well the brush is
+// a pattern brush realised with iHatch = RB_DITHERCOLOR | rgb and no pattern
+// surface; otherwise, when the driver has DrvDitherColor, the engine asks it
 // for a cxDither x cyDither cell in DEVINFO.iDitherFormat and, on
 // DCR_DRIVER, makes it the brush's pattern (realised with iHatch
 // HS_DDI_MAX, the value for a non-hatched pattern); on DCR_SOLID,

@@ -179,6 +179,17 @@ TEST_F(BrushTest, NoDitheringGivesTheNearestSolid) {
   EXPECT_EQ(Calls(), "");
 }
 
+// A device that keeps GCAPS_DITHERONREALIZE without GCAPS_COLOR_DITHER (the
+// driver's 16 and 32 bpp modes) is not dithered.
+TEST_F(BrushTest, DitherOnRealizeAloneGivesTheNearestSolid) {
+  Start(GCAPS_DITHERONREALIZE);
+  BrushObject brush(BrushObject::Dither{0x00804020, 0x804020}, target_);
+  EXPECT_FALSE(brush.IsPattern());
+  EXPECT_EQ(brush.bo.iSolidColor, 0x804020u);
+  EXPECT_EQ(BRUSHOBJ_pvGetRbrush(brush.get()), nullptr);
+  EXPECT_EQ(Calls(), "");
+}
+
 TEST_F(BrushTest, AllocationsAndBadArguments) {
   Start(0);
   BrushObject brush(0x1, target_);

@@ -84,12 +84,16 @@ BrushObject::BrushObject(Dither d, SURFOBJ* targetSurface) : BrushObject(d.neare
   Device* device = TargetDevice(targetSurface);
   if (!device) return;
   const ULONG rgb = d.rgb & 0xFFFFFF;
+  // Only a device that asks for colour dithering gets dithered brushes;
+  // GCAPS_DITHERONREALIZE then says how (a device whose pixels hold any
+  // RGB keeps the flag without COLOR_DITHER and gets solid colours).
+  if (!device->HasCaps(GCAPS_COLOR_DITHER)) return;
   if (device->HasCaps(GCAPS_DITHERONREALIZE) && device->table().Has(INDEX_DrvRealizeBrush)) {
     bo.iSolidColor = 0xFFFFFFFF;
     hatch = RB_DITHERCOLOR | rgb;
     return;
   }
-  if (!device->HasCaps(GCAPS_COLOR_DITHER) || !device->table().Has(INDEX_DrvDitherColor)) return;
+  if (!device->table().Has(INDEX_DrvDitherColor)) return;
   const DEVINFO& info = device->devInfo();
   const LONG cx = info.cxDither ? info.cxDither : 8;
   const LONG cy = info.cyDither ? info.cyDither : 8;
