@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,12 +22,21 @@ namespace {
 constexpr uint32_t kWindowRangeSize = 0x1000;
 constexpr uint32_t kMaxVideoMemory = kLinearViewEnd;
 
-std::atomic<const Board*> g_counterBoard{nullptr};
+// The clock behind the engine's performance counter: the newest board's, or
+// the host clock (in the same 10 ns ticks) while no board exists. The source
+// is installed once per process, because every installation is kept for the
+// process's lifetime.
+std::atomic<std::atomic<uint64_t>*> g_counterClock{nullptr};
+std::once_flag g_counterInstalled;
 
-LONGLONG CounterSource(void* context) {
-  auto* now = static_cast<std::atomic<uint64_t>*>(context);
-  // A read costs one tick, so even a loop on the counter alone advances.
-  return static_cast<LONGLONG>(now->fetch_add(1, std::memory_order_relaxed));
+LONGLONG CounterSource(void*) {
+  if (std::atomic<uint64_t>* now = g_counterClock.load()) {
+    // A read costs one tick, so even a loop on the counter alone advances.
+    return static_cast<LONGLONG>(now->fetch_add(1, std::memory_order_relaxed));
+  }
+  const auto host = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<LONGLONG>(std::chrono::duration_cast<std::chrono::nanoseconds>(host).count() /
+                               (1000000000 / kClockHz));
 }
 
 size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
@@ -136,13 +147,15 @@ Board::Board(const BoardConfig& config)
 
   Reset();
   SetDisplayMode(DisplayMode{});
-  g_counterBoard.store(this);
-  z9::eng::SetPerformanceCounter(CounterSource, &now_, static_cast<LONGLONG>(kClockHz));
+  g_counterClock.store(&now_);
+  std::call_once(g_counterInstalled, [] {
+    z9::eng::SetPerformanceCounter(CounterSource, nullptr, static_cast<LONGLONG>(kClockHz));
+  });
 }
 
 Board::~Board() {
-  const Board* self = this;
-  if (g_counterBoard.compare_exchange_strong(self, nullptr)) z9::eng::ResetPerformanceCounter();
+  std::atomic<uint64_t>* mine = &now_;
+  g_counterClock.compare_exchange_strong(mine, nullptr);
   while (!views_.empty()) UnmapView(views_.begin()->first);
   z9::bus::UnmapDevice(aperture_);
   z9::bus::UnmapDevice(window_);

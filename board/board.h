@@ -18,7 +18,8 @@
 // not count) first moves the clock to that register's
 // next change, so every spin ends after a bounded number of reads (two reads
 // in a row still see the same instant's value, as code that tests a bit and
-// then waits on it expects). The board installs its clock as the engine's performance counter.
+// then waits on it expects). The newest board's clock is the engine's
+// performance counter (100 MHz); with no board left it counts host time.
 //
 // Every access is serialised by one lock, so the pointer may be moved from
 // another thread while drawing goes on; each 16-bit index-and-data store
