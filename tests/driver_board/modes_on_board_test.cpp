@@ -17,7 +17,12 @@ TEST_P(EveryMode, EnablesShowsTheScreenAndDisablesCleanly) {
     ASSERT_TRUE(session) << error;
     modes = session->Modes();
   }
-  ASSERT_FALSE(modes.empty());
+  // The desktop sizes at every depth are among them.
+  std::set<std::string> names;
+  for (const DEVMODEW& m : modes) names.insert(z9::ModeName(m));
+  for (const char* expected : {"640x480x8@60", "800x600x16@60", "1024x768x32@60"})
+    EXPECT_TRUE(names.count(expected)) << expected;
+  EXPECT_GE(modes.size(), 12u);
   for (const DEVMODEW& mode : modes) {
     SCOPED_TRACE(z9::ModeName(mode));
     {
@@ -45,6 +50,7 @@ TEST_P(EveryMode, EnablesShowsTheScreenAndDisablesCleanly) {
       EXPECT_EQ(red & 0xFF00FF, red) << std::hex << red;        // no green channel
       EXPECT_GT(red >> 16, 0xF0u);
       EXPECT_GT((green >> 8) & 0xFF, 0xF0u) << std::hex << green;
+      EXPECT_NE(red, green);
       size_t wrong = 0;
       for (LONG y = 0; y < h; ++y)
         for (LONG x = 0; x < w; ++x) {
