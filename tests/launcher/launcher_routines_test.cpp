@@ -121,6 +121,18 @@ TEST_F(LauncherRoutines, DeletePassReportsEachProblemGoesOnAndReturnsFailure) {
   EXPECT_EQ(List("c/t/sub"), (std::vector<std::string>{"stuck.txt"}));
 }
 
+TEST_F(LauncherRoutines, DeletePassReportsASubFolderThatStaysInUse) {
+  MakeFolder("c/t/busy");
+  WriteFile("c/t/busy/f", "x");
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\t\\busy"));
+  jw::PathBuffer folder = "C:\\t";
+  CaptureStdout();
+  EXPECT_EQ(jw::CopyOrDeleteTree(folder, nullptr), 1);
+  EXPECT_EQ(GetCapturedStdout(), "Could not remove temporary sub-directory.\n");
+  EXPECT_EQ(List("c/t"), std::vector<std::string>{"busy"});
+  EXPECT_EQ(List("c/t/busy"), std::vector<std::string>{});
+}
+
 TEST_F(LauncherRoutines, CopyStopsAtTheFirstFailureWithItsMessage) {
   MakeFolder("d/cd");
   MakeFolder("c/target");
@@ -133,6 +145,22 @@ TEST_F(LauncherRoutines, CopyStopsAtTheFirstFailureWithItsMessage) {
   EXPECT_EQ(jw::CopyOrDeleteTree(source, "C:\\target\\"), 1);
   EXPECT_EQ(GetCapturedStdout(), "Path too long: C:\\target\\" + longName +
                                      "\nUnable to copy files from JW CD to hard drive.\n");
+  // Inside a sub-folder, each level reports.
+  MakeFolder("c/target2");
+  MakeFolder("d/cd2/inner");
+  WriteFile("d/cd2/inner/" + std::string(245, 'm'), "m");
+  jw::PathBuffer nested = "D:\\cd2\\";
+  CaptureStdout();
+  EXPECT_EQ(jw::CopyOrDeleteTree(nested, "C:\\target2\\"), 1);
+  EXPECT_EQ(GetCapturedStdout(), "Path too long: C:\\target2\\inner\\" + std::string(245, 'm') +
+                                     "\nUnable to copy files from JW CD to hard drive."
+                                     "\nUnable to copy sub-directory update files to the hard drive.\n");
+  // A folder where a file of its name is already in the target.
+  MakeFolder("c/target3");
+  WriteFile("c/target3/inner", "in the way");
+  CaptureStdout();
+  EXPECT_EQ(jw::CopyOrDeleteTree(nested, "C:\\target3\\"), 1);
+  EXPECT_EQ(GetCapturedStdout(), "Unable to create temporary sub-directory!\n");
   // A missing source folder is a failure too, not an empty copy.
   jw::PathBuffer missing = "D:\\absent";
   CaptureStdout();
@@ -153,6 +181,7 @@ TEST_F(LauncherRoutines, StagesWhenAtLeastTwoMillionBytesAreFree) {
       {"0", 1, "Not enough disk space to copy necessary files.\n"},
       // 8 sectors of 512 bytes times 4194304 clusters: 0 in 32-bit arithmetic.
       {"17179869184", 0, ""},
+      {"unreadable", 1, "Unable to determine if enough free space to copy files.\n"},
   };
   for (const auto& c : cases) {
     setenv("Z9_DRIVE_C_FREE", c.free, 1);
@@ -172,6 +201,19 @@ TEST_F(LauncherRoutines, StagesWhenAtLeastTwoMillionBytesAreFree) {
     }
     EXPECT_EQ(List("c"), std::vector<std::string>{}) << c.free;
   }
+}
+
+TEST_F(LauncherRoutines, ReportsAStagingFolderThatCannotBeMade) {
+  MakeFolder("d/cd");
+  for (const char* name : {"C:\\no parent\\JWT1.TMP\\", ""}) {
+    jw::PathBuffer staging = "";
+    ASSERT_TRUE(jw::AppendPath(staging, name));
+    jw::PathBuffer source = "D:\\cd";
+    CaptureStdout();
+    EXPECT_EQ(jw::StageUpdateFiles("C:\\", source, staging), 1) << name;
+    EXPECT_EQ(GetCapturedStdout(), "Unable to create temporary directory!\n") << name;
+  }
+  EXPECT_EQ(List("c"), std::vector<std::string>{});
 }
 
 TEST_F(LauncherRoutines, RefusesASourceThatHoldsTheStagingFolder) {
