@@ -41,7 +41,8 @@ class BoardLink {
   // Display timing of a mode; a timing with bitsPerPixel 0 is the text state.
   virtual void SetDisplayTiming(const DisplayTiming& timing) = 0;
   // A VIDEO_POWER_STATE; the display timing keeps running in every state.
-  virtual void SetPowerState(uint32_t state) = 0;
+  // A link without power control leaves the output as it is.
+  virtual void SetPowerState(uint32_t /*state*/) {}
 };
 
 }  // namespace z9::miniport

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "board/board.h"
-#include "board_link.h"
-#include "config.h"
+#include "miniport/board_link.h"
+#include "miniport/config.h"
 
 namespace z9::miniport {
 

@@ -1,13 +1,13 @@
-#include "host/board_session.h"
+#include "miniport/host/board_session.h"
 
 #include <cstring>
 #include <vector>
 
 #include "ddi/bus.h"
 #include "engine2d/commands.h"
-#include "memory_layout.h"
-#include "mode_table.h"
-#include "ports.h"
+#include "miniport/memory_layout.h"
+#include "miniport/mode_table.h"
+#include "miniport/ports.h"
 
 namespace z9::miniport {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "board/board.h"
-#include "host/board_adapter.h"
-#include "miniport.h"
+#include "miniport/host/board_adapter.h"
+#include "miniport/miniport.h"
 
 namespace z9::miniport {
 

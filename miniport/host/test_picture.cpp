@@ -1,4 +1,4 @@
-#include "host/test_picture.h"
+#include "miniport/host/test_picture.h"
 
 #include <algorithm>
 #include <cstring>

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "host/board_session.h"
+#include "miniport/host/board_session.h"
 
 namespace z9::miniport {
 

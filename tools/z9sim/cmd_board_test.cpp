@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "command.h"
-#include "host/board_session.h"
-#include "host/test_picture.h"
+#include "miniport/host/board_session.h"
+#include "miniport/host/test_picture.h"
 #include "image.h"
-#include "mode_table.h"
+#include "miniport/mode_table.h"
 
 namespace z9sim {
 namespace {

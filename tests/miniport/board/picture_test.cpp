@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "host/board_session.h"
-#include "host/test_picture.h"
+#include "miniport/host/board_session.h"
+#include "miniport/host/test_picture.h"
 #include "image.h"
 
 namespace z9::miniport {
