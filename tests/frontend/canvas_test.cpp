@@ -5,6 +5,7 @@
 // driver's DrvCopyBits.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -159,6 +160,45 @@ TEST(Dispatch, DeviceBitmapsThroughDrvCopyBits) {
   EXPECT_EQ(p.at(36, 35), 0x123456u ^ 0xFFFFFFu);
   EXPECT_EQ(p.at(29, 30), 0x000000u);
   device->DeleteBitmap(&bmp);
+}
+
+// Palette, pointer and escapes reach the driver; the reference ignores the
+// pointer and answers no escape.
+TEST(Dispatch, DeviceStateCalls) {
+  FixtureDevice fixture(64, 64, 8);
+  Calls() = FixtureCalls();
+  auto device = Canvas::OnDevice(fixture.device());
+  ASSERT_TRUE(device);
+  EXPECT_EQ(Calls().byIndex[INDEX_DrvSetPalette], 1);
+  EXPECT_EQ(Calls().paletteColors, 256u);
+  auto reference = Canvas::ReferenceLike(*device);
+  device->FillRects(nullptr, {RECTL{0, 0, 64, 64}}, Brush::Solid(0x336699), 0xF0F0);
+  reference->FillRects(nullptr, {RECTL{0, 0, 64, 64}}, Brush::Solid(0x336699), 0xF0F0);
+  EXPECT_EQ(device->Picture().at(3, 3), 0x336699u);
+  EXPECT_EQ(ComparePictures(reference->Picture(), device->Picture()).mismatched, 0u);
+  Bitmap mask = device->CreateHostBitmap(SIZEL{32, 64}, BMF_1BPP);
+  EXPECT_EQ(device->SetPointerShape(mask.so, 0, 0, 10, 10), ULONG(SPS_ACCEPT_NOEXCLUDE));
+  EXPECT_EQ(reference->SetPointerShape(mask.so, 0, 0, 10, 10), ULONG(SPS_DECLINE));
+  device->MovePointer(-1, -1);
+  EXPECT_EQ(Calls().pointerX, -1);
+  ULONG query = QUERYESCSUPPORT;
+  EXPECT_EQ(device->Escape(QUERYESCSUPPORT, sizeof(query), &query, 0, nullptr), 1u);
+  EXPECT_EQ(reference->Escape(QUERYESCSUPPORT, sizeof(query), &query, 0, nullptr), 0u);
+  device->DeleteBitmap(&mask);
+}
+
+// At 16 bpp a 5-bit channel widens to 8 bits as (v << 3) | (v >> 2).
+TEST(Picture, FiveBitChannelsWiden) {
+  auto canvas = Canvas::Reference(SIZEL{4, 1}, BMF_16BPP);
+  ASSERT_TRUE(canvas);
+  auto* row = static_cast<BYTE*>(canvas->screen()->pvScan0);
+  const USHORT words[] = {0x8010, 0xF81F, 0x0841, 0x0000};
+  std::memcpy(row, words, sizeof(words));
+  z9::Image p = canvas->Picture();
+  EXPECT_EQ(p.at(0, 0), 0x840084u);
+  EXPECT_EQ(p.at(1, 0), 0xFF00FFu);
+  EXPECT_EQ(p.at(2, 0), 0x080808u);
+  EXPECT_EQ(p.at(3, 0), 0x000000u);
 }
 
 TEST(RandomCases, ReplayIsDeterministic) {

@@ -162,7 +162,37 @@ BOOL StretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOB
                        pptlMask, iMode);
 }
 
+BOOL SetPalette(DHPDEV, PALOBJ* ppalo, FLONG, ULONG iStart, ULONG cColors) {
+  Count(INDEX_DrvSetPalette);
+  std::vector<ULONG> colors(cColors);
+  if (PALOBJ_cGetColors(ppalo, iStart, cColors, colors.data()) != cColors) return FALSE;
+  Calls().paletteColors = cColors;
+  return TRUE;
+}
+
+ULONG SetPointerShape(SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, LONG, LONG, LONG, LONG, RECTL*,
+                      FLONG) {
+  Count(INDEX_DrvSetPointerShape);
+  return SPS_ACCEPT_NOEXCLUDE;
+}
+
+void MovePointer(SURFOBJ*, LONG x, LONG, RECTL*) {
+  Count(INDEX_DrvMovePointer);
+  Calls().pointerX = x;
+}
+
+// QUERYESCSUPPORT answers 1 for itself, 0 for any other escape.
+ULONG Escape(SURFOBJ*, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG, PVOID) {
+  Count(INDEX_DrvEscape);
+  if (iEsc != QUERYESCSUPPORT || cjIn < sizeof(ULONG)) return 0;
+  return *static_cast<ULONG*>(pvIn) == QUERYESCSUPPORT ? 1 : 0;
+}
+
 DRVFN g_table[] = {
+    {INDEX_DrvSetPalette, reinterpret_cast<PFN>(&SetPalette)},
+    {INDEX_DrvSetPointerShape, reinterpret_cast<PFN>(&SetPointerShape)},
+    {INDEX_DrvMovePointer, reinterpret_cast<PFN>(&MovePointer)},
+    {INDEX_DrvEscape, reinterpret_cast<PFN>(&Escape)},
     {INDEX_DrvEnablePDEV, reinterpret_cast<PFN>(&APIENTRY_EnablePDEV)},
     {INDEX_DrvCompletePDEV, reinterpret_cast<PFN>(&CompletePDEV)},
     {INDEX_DrvDisablePDEV, reinterpret_cast<PFN>(&DisablePDEV)},

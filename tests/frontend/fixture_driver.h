@@ -14,6 +14,8 @@ namespace z9::frontend::test {
 struct FixtureCalls {
   std::map<ULONG, int> byIndex;  // INDEX_Drv* -> calls
   int synchronize = 0;
+  ULONG paletteColors = 0;  // cColors of the last DrvSetPalette
+  LONG pointerX = 0;        // x of the last DrvMovePointer
 };
 
 FixtureCalls& Calls();

@@ -88,6 +88,12 @@ TEST(EngFillPath, EmptyAndDegeneratePathsDrawNothing) {
   z9::eng::ClipObject none{z9::eng::Region()};
   PathObject sq = Square(0, 0, 96, 96);
   EXPECT_TRUE(EngFillPath(bmp.so(), sq.get(), none.get(), &brush, nullptr, R2_COPYPEN, 0));
+  LINEATTRS la{};
+  EXPECT_TRUE(EngStrokePath(bmp.so(), empty.get(), nullptr, nullptr, &brush, nullptr, &la,
+                            R2_COPYPEN));
+  PathObject dot({PathFigure{{{32, 32}}, FigureEnd::Open}});
+  EXPECT_TRUE(EngStrokePath(bmp.so(), dot.get(), nullptr, nullptr, &brush, nullptr, &la,
+                            R2_COPYPEN));
   EXPECT_TRUE(bmp.PixelsEqual(5).empty());
 }
 

@@ -357,7 +357,7 @@ void Canvas::Stroke(SURFOBJ* trg, const std::vector<PathFigure>& figures, const 
   bool styled = pen.alternate || !style.empty();
   PathObject path(figures);
   RECTFX b = path.Bounds();
-  RECTL bounds{b.xLeft >> 4, b.yTop >> 4, (b.xRight >> 4) + 2, (b.yBottom >> 4) + 2};
+  RECTL bounds{(b.xLeft >> 4) - 1, (b.yTop >> 4) - 1, (b.xRight >> 4) + 2, (b.yBottom >> 4) + 2};
   ClipObject co(region, bounds);
   if (styled && pen.background == PenBackground::kOpaque) {
     LINEATTRS solid{};
@@ -381,7 +381,7 @@ void Canvas::Polygon(SURFOBJ* target, const std::vector<std::vector<POINTFIX>>& 
   for (const auto& pts : figures) fig.push_back(PathFigure{pts, z9::eng::FigureEnd::Closed});
   PathObject path(fig);
   RECTFX b = path.Bounds();
-  RECTL bounds{b.xLeft >> 4, b.yTop >> 4, (b.xRight >> 4) + 2, (b.yBottom >> 4) + 2};
+  RECTL bounds{(b.xLeft >> 4) - 1, (b.yTop >> 4) - 1, (b.xRight >> 4) + 2, (b.yBottom >> 4) + 2};
   Region region = ClipRegion(trg, clip);
   ClipObject co(region, bounds);
   CallBrush cb = MakeBrush(*this, brush, trg, PaletteOf(trg));

@@ -142,7 +142,7 @@ std::string DrawRandomCase(Canvas& c, uint32_t seed, uint32_t index) {
   std::unique_ptr<Region> clip = RandomClip(rnd, s, &clipText);
   Bitmap pattern;
   std::ostringstream what;
-  switch (rnd.Int(0, 11)) {
+  switch (rnd.Int(0, 12)) {
     case 0: {  // fill with a brush under a ROP
       RECTL r = rnd.Rect(s, s.cx, s.cy);
       Brush b = RandomBrush(rnd, c, &pattern, &brushText);
@@ -283,6 +283,20 @@ std::string DrawRandomCase(Canvas& c, uint32_t seed, uint32_t index) {
       c.Stretch(nullptr, d, src.so, RECTL{0, 0, size.cx, size.cy}, mode, clip.get(), src.palette);
       what << "stretch " << srcText << " to " << RectText(d) << " mode " << mode;
       c.DeleteBitmap(&src);
+      break;
+    }
+    case 11: {  // screen to a host bitmap of any format and back
+      SIZEL size{rnd.Int(1, 100), rnd.Int(1, 70)};
+      Bitmap host = RandomHostBitmap(rnd, c, size, &srcText);
+      POINTL from{rnd.Int(-10, s.cx - 1), rnd.Int(-10, s.cy - 1)};
+      c.Copy(host.so, RECTL{0, 0, size.cx, size.cy}, nullptr, from);
+      RECTL r{rnd.Int(-5, s.cx - 1), rnd.Int(-5, s.cy - 1), 0, 0};
+      r.right = r.left + size.cx;
+      r.bottom = r.top + size.cy;
+      c.Copy(nullptr, r, host.so, POINTL{0, 0}, 0xCCCC, clip.get(), host.palette);
+      what << "screen from (" << from.x << "," << from.y << ") to " << srcText << " and back to "
+           << RectText(r);
+      c.DeleteBitmap(&host);
       break;
     }
     default: {  // masked copy of an icon
