@@ -11,14 +11,15 @@
 // freed with it.
 //
 // Dithered brushes (an RGB colour the device may dither): only a device with
-// GCAPS_COLOR_DITHER dithers. With GCAPS_DITHERONREALIZE as well the brush is
-// a pattern brush realised with iHatch = RB_DITHERCOLOR | rgb and no pattern
-// surface; otherwise, when the driver has DrvDitherColor, the engine asks it
-// for a cxDither x cyDither cell in DEVINFO.iDitherFormat and, on
-// DCR_DRIVER, makes it the brush's pattern (realised with iHatch
-// HS_DDI_MAX, the value for a non-hatched pattern); on DCR_SOLID,
-// DCR_HALFTONE or without dithering the brush is solid in the colour the
-// caller gives as the nearest device colour.
+// GCAPS_COLOR_DITHER dithers. The engine asks DrvDitherColor (when the
+// driver has it) for a cxDither x cyDither cell in DEVINFO.iDitherFormat;
+// on DCR_DRIVER the cell becomes the brush's pattern surface. With
+// GCAPS_DITHERONREALIZE the brush is realised with iHatch = RB_DITHERCOLOR |
+// rgb and no pattern surface (the cell then serves the engine's own
+// drawing); otherwise with the cell and iHatch HS_DDI_MAX, the value for a
+// non-hatched pattern. Without dithering, or when the driver answers
+// DCR_SOLID or DCR_HALFTONE and does not dither on realisation, the brush is
+// solid in the colour the caller gives as the nearest device colour.
 #pragma once
 
 #include "ddi/winddi.h"
@@ -32,7 +33,7 @@ struct BrushObject {
   BRUSHOBJ bo;  // first member: a BRUSHOBJ* is a BrushObject*
   ULONG magic;
   SURFOBJ* target;
-  SURFOBJ* pattern;  // null for solid brushes and RB_DITHERCOLOR realisation
+  SURFOBJ* pattern;  // null for solid brushes; never passed with RB_DITHERCOLOR
   SURFOBJ* mask;
   XLATEOBJ* xlate;
   ULONG hatch;

@@ -147,11 +147,14 @@ TEST_F(BrushTest, DitherOnRealize) {
   Start(GCAPS_DITHERONREALIZE | GCAPS_COLOR_DITHER);
   BrushObject brush(BrushObject::Dither{0x00804020, 7}, target_);
   EXPECT_TRUE(brush.IsPattern());
+  // The engine keeps the driver's dither cell for its own drawing.
+  ASSERT_NE(brush.pattern, nullptr);
+  EXPECT_EQ(ReadPixel(brush.pattern, 1, 0), 0x21u);
   auto* rb = static_cast<ULONG*>(BRUSHOBJ_pvGetRbrush(brush.get()));
   ASSERT_NE(rb, nullptr);
   EXPECT_EQ(rb[0], RB_DITHERCOLOR | 0x804020);
-  EXPECT_EQ(rb[1], 0xFFFFFFFFu);  // no pattern surface
-  EXPECT_EQ(Calls(), "RealizeBrush(" + std::to_string(RB_DITHERCOLOR | 0x804020) + ");");
+  EXPECT_EQ(rb[1], 0xFFFFFFFFu);  // no pattern surface passed
+  EXPECT_EQ(Calls(), "DitherColor(0);RealizeBrush(" + std::to_string(RB_DITHERCOLOR | 0x804020) + ");");
 }
 
 TEST_F(BrushTest, DitherThroughDrvDitherColor) {

@@ -80,6 +80,28 @@ BrushObject::BrushObject(Hatch h, SURFOBJ* targetSurface) : BrushObject(0xFFFFFF
   xlate = ownedXlate->get();
 }
 
+// The device's dither cell for rgb as an engine bitmap, or null when the
+// driver declines (DCR_SOLID, DCR_HALFTONE) or the cell cannot be made.
+static HSURF DitherCell(const Device& device, ULONG rgb, bool* allocationFailed) {
+  const DEVINFO& info = device.devInfo();
+  const LONG cx = info.cxDither ? info.cxDither : 8;
+  const LONG cy = info.cyDither ? info.cyDither : 8;
+  const ULONG format = info.iDitherFormat;
+  if (BitsPerPixel(format) == 0) return nullptr;
+  const ULONG stride = AlignedRowBytes(format, cx);
+  std::vector<ULONG> cell((stride * cy + 3) / 4, 0);
+  if (device.DitherColor(DM_DEFAULT, rgb, cell.data()) != DCR_DRIVER) return nullptr;
+  HBITMAP hbm = EngCreateBitmap(SIZEL{cx, cy}, static_cast<LONG>(stride), format, BMF_TOPDOWN, nullptr);
+  if (!hbm) {
+    *allocationFailed = true;
+    return nullptr;
+  }
+  SURFOBJ* pso = EngLockSurface(ToHsurf(hbm));
+  std::memcpy(pso->pvBits, cell.data(), stride * cy);
+  EngUnlockSurface(pso);
+  return ToHsurf(hbm);
+}
+
 BrushObject::BrushObject(Dither d, SURFOBJ* targetSurface) : BrushObject(d.nearest, targetSurface) {
   Device* device = TargetDevice(targetSurface);
   if (!device) return;
@@ -88,32 +110,27 @@ BrushObject::BrushObject(Dither d, SURFOBJ* targetSurface) : BrushObject(d.neare
   // GCAPS_DITHERONREALIZE then says how (a device whose pixels hold any
   // RGB keeps the flag without COLOR_DITHER and gets solid colours).
   if (!device->HasCaps(GCAPS_COLOR_DITHER)) return;
-  if (device->HasCaps(GCAPS_DITHERONREALIZE) && device->table().Has(INDEX_DrvRealizeBrush)) {
-    bo.iSolidColor = 0xFFFFFFFF;
-    hatch = RB_DITHERCOLOR | rgb;
-    return;
-  }
-  if (!device->table().Has(INDEX_DrvDitherColor)) return;
-  const DEVINFO& info = device->devInfo();
-  const LONG cx = info.cxDither ? info.cxDither : 8;
-  const LONG cy = info.cyDither ? info.cyDither : 8;
-  const ULONG format = info.iDitherFormat;
-  if (BitsPerPixel(format) == 0) return;
-  const ULONG stride = AlignedRowBytes(format, cx);
-  std::vector<ULONG> cell((stride * cy + 3) / 4, 0);
-  if (device->DitherColor(DM_DEFAULT, rgb, cell.data()) != DCR_DRIVER) return;  // solid
-  HBITMAP hbm = EngCreateBitmap(SIZEL{cx, cy}, static_cast<LONG>(stride), format, BMF_TOPDOWN, nullptr);
-  SURFOBJ* pso = hbm ? EngLockSurface(ToHsurf(hbm)) : nullptr;
-  if (!pso) {
-    if (hbm) EngDeleteSurface(ToHsurf(hbm));
+  const bool onRealize =
+      device->HasCaps(GCAPS_DITHERONREALIZE) && device->table().Has(INDEX_DrvRealizeBrush);
+  bool failed = false;
+  HSURF cell = device->table().Has(INDEX_DrvDitherColor) ? DitherCell(*device, rgb, &failed) : nullptr;
+  if (failed) {
     valid = false;
     return;
   }
-  std::memcpy(pso->pvBits, cell.data(), stride * cy);
-  ownedPattern = ToHsurf(hbm);
-  pattern = pso;
-  hatch = HS_DDI_MAX;
-  bo.iSolidColor = 0xFFFFFFFF;
+  if (cell) {
+    ownedPattern = cell;
+    pattern = EngLockSurface(cell);
+  }
+  if (onRealize) {
+    // The driver dithers on realisation; the cell, when there is one, is
+    // what the engine's own drawing uses.
+    bo.iSolidColor = 0xFFFFFFFF;
+    hatch = RB_DITHERCOLOR | rgb;
+  } else if (cell) {
+    bo.iSolidColor = 0xFFFFFFFF;
+    hatch = HS_DDI_MAX;
+  }
 }
 
 BrushObject::~BrushObject() {
@@ -149,7 +166,9 @@ extern "C" PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
     b->realizeRefused = true;
     return nullptr;
   }
-  const BOOL ok = device->RealizeBrush(&b->bo, b->target, b->pattern, b->mask, b->xlate, b->hatch);
+  // A dither realised by the driver comes without a pattern surface.
+  SURFOBJ* pattern = (b->hatch & RB_DITHERCOLOR) ? nullptr : b->pattern;
+  const BOOL ok = device->RealizeBrush(&b->bo, b->target, pattern, b->mask, b->xlate, b->hatch);
   if (!ok || !b->realization) {
     LedgerFree(b->realization);
     b->realization = nullptr;
