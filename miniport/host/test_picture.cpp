@@ -272,6 +272,13 @@ bool DrawTestPicture(BoardSession& session) {
       4, 0, 20, 20};
   Append(clippedGlyph, ring);
   p.Send(clippedGlyph);
+  // The screen's edges and far corner: a frame one pixel wide and a copy
+  // of the solid fills into the bottom-right corner.
+  p.Fill(0xCC, 0xFFFFFF, 0, 0, W, 1);
+  p.Fill(0xCC, 0xFFFFFF, 0, H - 1, W, 1);
+  p.Fill(0xCC, 0xFFFFFF, 0, 0, 1, H);
+  p.Fill(0xCC, 0xFFFFFF, W - 1, 0, 1, H);
+  p.Copy(16, 16, W - 16 - 160, H - 16 - 48, 160, 48);
   session.WaitIdle();
   return p.ok;
 }

@@ -67,7 +67,10 @@ TEST_P(BoardPicture, MatchesTheReference) {
     uint32_t rgb;
   } spots[] = {
       {5, 5, 0x204080},                              // background
-      {int(c.mode.width) - 1, int(c.mode.height) - 1, 0x204080},
+      {0, 0, 0xFFFFFF},                              // frame
+      {int(c.mode.width) - 1, int(c.mode.height) - 1, 0xFFFFFF},
+      {int(c.mode.width) - 2, int(c.mode.height) - 2, 0x204080},
+      {int(c.mode.width) - 170, int(c.mode.height) - 60, 0xFF0000},  // copied fill
       {20, 20, 0xFF0000},   {60, 60, 0x00FF00},      // solid fills
       {185, 20, 0x808080},                           // grey band
       {200, 30, 0x808080 ^ 0xE0E000},                // S xor D (32 bpp values)
@@ -95,9 +98,9 @@ TEST_P(BoardPicture, MatchesTheReference) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, BoardPicture,
     ::testing::Values(PictureCase{"tiled32", board::ChipVariant::B, {800, 600, 32, 60}, true,
-                                  0x491b8b719fb2f21aull},
+                                  0x1d2db5f7ee1b0d86ull},
                       PictureCase{"linear8", board::ChipVariant::A, {640, 480, 8, 60}, false,
-                                  0x23326515768c8a42ull}),
+                                  0xd137825d3e15a9c2ull}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
 TEST(BoardPicturePanel, AFlatPanelExpandsThePictureToItsSize) {
