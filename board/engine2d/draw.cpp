@@ -25,7 +25,8 @@ void BuildPattern(const Job& job, const DrawSetup& setup, const DrawState& s, Pa
   const uint32_t fg = Replicate(s.foreground, bpp), bg = Replicate(s.background, bpp);
   switch (setup.pattern) {
     case PatSelect::None:
-      // Constant: only the first pattern row is ever read.
+      // Without a pattern, P is the foreground colour word (the solid colour
+      // of fills and lines). Constant: only the first pattern row is read.
       std::fill(t->value, t->value + 8, fg);
       std::fill(t->keep, t->keep + 8, false);
       t->constant = true;
@@ -41,7 +42,7 @@ void BuildPattern(const Job& job, const DrawSetup& setup, const DrawState& s, Pa
       return;
     case PatSelect::Secondary:
       // Row r of the pattern is line r of the secondary bitmap, pixels in
-      // the destination's format.
+      // the destination's format, read once before the command draws.
       for (uint32_t i = 0; i < 64; ++i) {
         const uint64_t at = tiling::ByteAddress(s.secondary.Surface(), (i % 8) * bpp, i / 8);
         t->value[i] = Replicate(LoadPixel(s.mem + at, bpp), bpp);
@@ -101,12 +102,18 @@ class JobDrawer {
     // evaluations, not 128.
     const uint32_t patterns = pat_.constant ? 1 : 64;
     const uint32_t sources = mono ? 2 : 1;
+    uint32_t distinct[64];
+    uint32_t distinctCount = 0;
     for (uint32_t i = 0; i < patterns; ++i) {
-      const RopMasks* same = nullptr;
-      for (uint32_t j = 0; j < i && same == nullptr; ++j)
-        if (pat_.value[j] == pat_.value[i]) same = masks_[j];
+      uint32_t k = 0;
+      while (k < distinctCount && pat_.value[distinct[k]] != pat_.value[i]) ++k;
+      if (k < distinctCount) {
+        for (uint32_t b = 2 - sources; b < 2; ++b) masks_[i][b] = masks_[distinct[k]][b];
+        continue;
+      }
+      distinct[distinctCount++] = i;
       for (uint32_t b = 2 - sources; b < 2; ++b)
-        masks_[i][b] = same ? same[b] : MasksFor(setup_.rop, pat_.value[i], sval[b]);
+        masks_[i][b] = MasksFor(setup_.rop, pat_.value[i], sval[b]);
     }
     // Transparent pixels leave D: A all ones, B zero.
     for (uint32_t i = 0; i < patterns; ++i)
@@ -137,17 +144,30 @@ class JobDrawer {
     });
   }
 
-  // Expands the masks of pattern row c across the job's columns.
+  // Expands the masks of pattern row c across the job's columns: one period
+  // of 8 pixels, then copies of it.
   void BuildMaskRow(uint32_t c, uint8_t* a, uint8_t* b, bool* allFill) {
     bool fill = true;
-    for (int64_t x = job_.x0; x < job_.x1; ++x) {
+    const int64_t period = std::min<int64_t>(8, job_.x1 - job_.x0);
+    for (int64_t x = job_.x0; x < job_.x0 + period; ++x) {
       const RopMasks& m = masks_[c * 8 + (x & 7)][1];
       const size_t at = static_cast<size_t>(x - job_.x0) * bpp_;
       StorePixel(a + at, m.a, bpp_);
       StorePixel(b + at, m.b, bpp_);
       fill = fill && m.a == 0;
     }
+    RepeatPeriod(a, static_cast<size_t>(period) * bpp_, nb_);
+    RepeatPeriod(b, static_cast<size_t>(period) * bpp_, nb_);
     *allFill = fill;
+  }
+
+  // Extends the first `have` bytes of p periodically to n bytes.
+  static void RepeatPeriod(uint8_t* p, size_t have, size_t n) {
+    while (have < n) {
+      const size_t step = std::min(have, n - have);
+      std::memcpy(p + have, p, step);
+      have += step;
+    }
   }
 
   void DrawMaskedPattern() {
@@ -198,6 +218,9 @@ class JobDrawer {
 
   void DrawVaryingSource() {
     kernel_ = RopKernel(setup_.rop);
+    // A colour source with transparency: source pixels equal to the first
+    // colour word (compared at the pixel's size) leave D; the others take
+    // the ROP.
     key_ = setup_.srcTransparent;
     keyValue_ = s_.foreground & PixelMask(bpp_);
     // Pattern rows (values and "leave D" flags), built when first used.
@@ -291,11 +314,13 @@ class JobDrawer {
     if (pat_.constant && RopIgnoresPattern(setup_.rop)) return;
     uint8_t* row = pRows_ + size_t{c} * nb_;
     bool anyKeep = false;
-    for (int64_t x = job_.x0; x < job_.x1; ++x) {
+    const int64_t period = std::min<int64_t>(8, job_.x1 - job_.x0);
+    for (int64_t x = job_.x0; x < job_.x0 + period; ++x) {
       const uint32_t i = c * 8 + static_cast<uint32_t>(x & 7);
       StorePixel(row + static_cast<size_t>(x - job_.x0) * bpp_, pat_.value[i], bpp_);
       anyKeep = anyKeep || pat_.keep[i];
     }
+    RepeatPeriod(row, static_cast<size_t>(period) * bpp_, nb_);
     pKeep_[c] = anyKeep;
   }
 

@@ -19,6 +19,8 @@ Fault RunGlyph(const ParsedCommand& c, const DrawState& s, Scratch& scratch, Wor
     if (f != Fault::None) return f;
   }
   Job job;
+  // Glyph coordinates are signed 16-bit: a clipped glyph may start above or
+  // left of the bitmap.
   const int64_t x = PointX(c.glyphPoint), y = PointY(c.glyphPoint);
   if (c.op == Operation::Glyph) {
     // The point already includes the vertical origin; the horizontal origin

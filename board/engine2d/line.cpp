@@ -54,6 +54,7 @@ Fault RunLine(const ParsedCommand& c, const DrawState& s, Work& work) {
   walk.y = PointY(c.lineStart);
   walk.k2 = static_cast<int16_t>(c.lineStep & 0xFFFF);
   walk.k1 = static_cast<int32_t>(c.lineStep >> 16);
+  // E, K1 and K2 are added in 32 bits, so long lines cannot wrap the error.
   walk.e = static_cast<int16_t>(c.lineWord >> 16);
   walk.length = c.lineWord & GE_LINE_LENGTH_MASK;
   walk.yMajor = (c.lineWord & GE_LINE_Y_MAJOR) != 0;

@@ -18,7 +18,9 @@ SourceKind KindOf(SrcSelect s) {
 }
 
 // First column (row) of a span of n named by point p: the point is the first
-// column when walking forward, the last when walking backward.
+// column when walking forward, the last when walking backward. Rectangle
+// points are unsigned 16-bit; columns and rows that end up negative are
+// dropped by the clip.
 inline int64_t SpanStart(uint32_t p, uint32_t n, bool forward) {
   return forward ? int64_t{p} : int64_t{p} - n + 1;
 }

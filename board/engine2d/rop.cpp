@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace z9::board {
 
 namespace {
@@ -109,6 +113,26 @@ void ApplyMaskRows(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n) {
   for (; i < n; ++i) d[i] = static_cast<uint8_t>((d[i] & a[i]) ^ b[i]);
 }
 
+#if defined(__i386__) || defined(__x86_64__)
+namespace {
+
+__attribute__((target("sse2"))) void FillSse2(uint8_t* d, size_t n, uint32_t v) {
+  const __m128i x = _mm_set1_epi32(static_cast<int>(v));
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 16), x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 32), x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 48), x);
+  }
+  for (; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), x);
+  for (; i + 4 <= n; i += 4) Store(d + i, v);
+  for (; i < n; ++i) d[i] = static_cast<uint8_t>(v >> (8 * (i & 3)));
+}
+
+}  // namespace
+#endif
+
 void FillPattern(uint8_t* d, size_t n, uint32_t v) {
   const uint8_t b0 = static_cast<uint8_t>(v);
   if (v == b0 * 0x01010101u) {
@@ -116,28 +140,22 @@ void FillPattern(uint8_t* d, size_t n, uint32_t v) {
     return;
   }
 #if defined(__i386__) || defined(__x86_64__)
-  // The string store fills whole words at memset speed on current x86 cores.
-  if (n >= 256) {
+  // The string store fills long rows at memset speed on current x86 cores;
+  // shorter ones go through 16-byte stores where the processor has them.
+  if (n >= 2048) {
     size_t words = n / 4;
     uint8_t* p = d;
     __asm__ volatile("rep stosl" : "+D"(p), "+c"(words) : "a"(v) : "memory");
     for (size_t i = n & ~size_t{3}; i < n; ++i) d[i] = static_cast<uint8_t>(v >> (8 * (i & 3)));
     return;
   }
-#endif
-  if (n < 256) {
-    WordLoop(d, n, [v](uint32_t) { return v; });
-  } else {
-    // Seed 256 bytes, then double the filled part with memcpy.
-    WordLoop(d, 256, [v](uint32_t) { return v; });
-    size_t done = 256;
-    while (done < (n & ~size_t{3})) {
-      const size_t left = (n & ~size_t{3}) - done;
-      const size_t step = done < left ? done : left;
-      std::memcpy(d + done, d, step);
-      done += step;
-    }
+  static const bool sse2 = __builtin_cpu_supports("sse2");
+  if (sse2 && n >= 16) {
+    FillSse2(d, n, v);
+    return;
   }
+#endif
+  WordLoop(d, n, [v](uint32_t) { return v; });
   for (size_t i = n & ~size_t{3}; i < n; ++i) d[i] = static_cast<uint8_t>(v >> (8 * (i & 3)));
 }
 

@@ -2,6 +2,7 @@
 // here.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine2d/commands.h"
@@ -256,6 +257,33 @@ TEST(Rect, MonoHostUploadExpandsBitsThroughTheClipWord) {
     ASSERT_EQ(want, f.Get(f.screen, x, 3)) << x;
   }
   for (uint32_t x = 0; x < 70; ++x) ASSERT_EQ(0x22222222u, f.Get(f.screen, x, 2));
+}
+
+// The same form for a source starting at x = 37 drawn to x = 100: the row
+// is sent from x = 95 (source x 32, byte 4 of the source row) and the clip
+// word starts at 100.
+TEST(Rect, MonoHostUploadFromAnUnalignedSourceColumn) {
+  EngineFixture f(64 * 1024, 0x22);
+  f.SetScreen(256, 32);
+  uint8_t source[16];
+  for (int i = 0; i < 16; ++i) source[i] = uint8_t(0x3B * i + 0x15);
+  auto srcBit = [&](int x) { return (source[x / 8] >> (7 - x % 8)) & 1; };
+  const int left = 100, right = 150, sx = 37;
+  const int L = left - (sx % 32);                  // 95
+  const int W = (right - L + 31) / 32 * 32;        // 64
+  std::vector<uint32_t> words = {0x4BCCC060, Pt(left, right - 1), 0x00FFFFFF, 0x00000000,
+                                 Pt(L, 7), Pt(W, 1)};
+  for (int i = 0; i < W / 32; ++i) {
+    uint32_t w = 0;
+    std::memcpy(&w, source + (sx - sx % 32) / 8 + 4 * i, 4);
+    words.push_back(w);
+  }
+  EXPECT_EQ(0u, f.Run(words));
+  for (int x = 80; x < 170; ++x) {
+    uint32_t want = 0x22222222;
+    if (x >= left && x < right) want = srcBit(x - left + sx) ? 0x00FFFFFF : 0;
+    ASSERT_EQ(want, f.Get(f.screen, x, 7)) << x;
+  }
 }
 
 TEST(Rect, TransparentMonoUploadSendsOnlyTheForeground) {

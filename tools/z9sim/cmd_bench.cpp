@@ -1,5 +1,6 @@
 // z9sim bench: benchmarks. "engine" measures the board's 2D engine against
 // plain CPU loops over the same rows, in the same run.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,22 +28,30 @@ void Usage(FILE* out) {
                "  --quick   shorter measurements (noisier numbers)\n");
 }
 
-// Best time per call of fn over three rounds of at least `minSeconds` / 3.
+// Time per call of fn over one round of at least `seconds`.
 template <typename Fn>
-double SecondsPerCall(Fn&& fn, double minSeconds) {
-  double best = 1e30;
-  for (int round = 0; round < 3; ++round) {
-    uint64_t calls = 0;
-    const auto start = Clock::now();
-    double elapsed = 0;
-    do {
-      fn();
-      ++calls;
-      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < minSeconds / 3);
-    best = std::min(best, elapsed / calls);
+double RoundSecondsPerCall(Fn&& fn, double seconds) {
+  uint64_t calls = 0;
+  const auto start = Clock::now();
+  double elapsed = 0;
+  do {
+    fn();
+    ++calls;
+    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  } while (elapsed < seconds);
+  return elapsed / calls;
+}
+
+// Best time per call of each of a and b over rounds that alternate between
+// them, so that both see the same machine load.
+template <typename A, typename B>
+void CompareSecondsPerCall(A&& a, B&& b, double minSeconds, double* secondsA, double* secondsB) {
+  constexpr int kRounds = 5;
+  *secondsA = *secondsB = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    *secondsA = std::min(*secondsA, RoundSecondsPerCall(a, minSeconds / kRounds));
+    *secondsB = std::min(*secondsB, RoundSecondsPerCall(b, minSeconds / kRounds));
   }
-  return best;
 }
 
 enum class Op { Fill, Copy, Rop5A, Rop66, Rop88, Pattern };
@@ -84,7 +93,7 @@ std::vector<uint32_t> Command(Op op, uint32_t size) {
 volatile uint32_t g_sink;
 
 int BenchEngine(bool quick) {
-  const double minSeconds = quick ? 0.015 : 0.12;
+  const double minSeconds = quick ? 0.02 : 0.25;
   std::vector<uint8_t> mem(kMemory, 0x3C);
   z9::board::Engine2D engine(mem.data(), kMemory);
   const Op ops[] = {Op::Fill, Op::Copy, Op::Rop5A, Op::Rop66, Op::Rop88, Op::Pattern};
@@ -99,45 +108,40 @@ int BenchEngine(bool quick) {
         const uint32_t rowBytes = size * bytesPerPixel;
         const std::vector<uint32_t> words = Command(op, size);
         const uint32_t faultsBefore = engine.Faults();
-        const double engineSeconds = SecondsPerCall(
-            [&] { engine.Execute(words.data(), words.size()); }, minSeconds);
-        if (engine.Faults() != faultsBefore) {
-          std::fprintf(stderr, "z9sim bench: the engine refused the %s command\n", OpName(op));
-          return 1;
-        }
+        auto runEngine = [&] { engine.Execute(words.data(), words.size()); };
         uint8_t* base = mem.data();
         const uint32_t p = 0x00123456u * (bpp == 16 ? 0x10001u : 1u);
-        double baseSeconds = 0;
+        auto fillRows = [&] {
+          for (uint32_t y = 0; y < size; ++y) std::memset(base + y * pitch, 0x56, rowBytes);
+        };
+        auto copyRows = [&] {
+          for (uint32_t y = 0; y < size; ++y)
+            std::memcpy(base + y * pitch + kCopyDx * bytesPerPixel, base + y * pitch, rowBytes);
+        };
+        auto xorRows = [&] {
+          for (uint32_t y = 0; y < size; ++y) {
+            uint32_t* d = reinterpret_cast<uint32_t*>(base + y * pitch);
+            for (uint32_t i = 0; i < rowBytes / 4; ++i) d[i] = p ^ d[i];
+          }
+        };
+        double engineSeconds = 0, baseSeconds = 0;
         switch (op) {
           case Op::Fill:
-            baseSeconds = SecondsPerCall(
-                [&] {
-                  for (uint32_t y = 0; y < size; ++y) std::memset(base + y * pitch, 0x56, rowBytes);
-                },
-                minSeconds);
+            CompareSecondsPerCall(runEngine, fillRows, minSeconds, &engineSeconds, &baseSeconds);
             break;
           case Op::Copy:
-            baseSeconds = SecondsPerCall(
-                [&] {
-                  for (uint32_t y = 0; y < size; ++y)
-                    std::memcpy(base + y * pitch + kCopyDx * bytesPerPixel, base + y * pitch,
-                                rowBytes);
-                },
-                minSeconds);
+            CompareSecondsPerCall(runEngine, copyRows, minSeconds, &engineSeconds, &baseSeconds);
             break;
           case Op::Rop5A:
           case Op::Rop66:
           case Op::Rop88:
           case Op::Pattern:
-            baseSeconds = SecondsPerCall(
-                [&] {
-                  for (uint32_t y = 0; y < size; ++y) {
-                    uint32_t* d = reinterpret_cast<uint32_t*>(base + y * pitch);
-                    for (uint32_t i = 0; i < rowBytes / 4; ++i) d[i] = p ^ d[i];
-                  }
-                },
-                minSeconds);
+            CompareSecondsPerCall(runEngine, xorRows, minSeconds, &engineSeconds, &baseSeconds);
             break;
+        }
+        if (engine.Faults() != faultsBefore) {
+          std::fprintf(stderr, "z9sim bench: the engine refused the %s command\n", OpName(op));
+          return 1;
         }
         g_sink = mem[12345];
         const double pixels = double(size) * size;
