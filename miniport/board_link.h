@@ -20,7 +20,7 @@ struct DisplayTiming {
   uint32_t vRetraceStart = 0;    // first retrace line (>= height)
   uint32_t vRetraceLines = 0;
   uint32_t pixelClockKHz = 0;
-  uint32_t dacBits = 6;          // palette width at 8 bpp
+  uint32_t dacBits = 6;  // palette width at 8 bpp
   bool interlaced = false;
 };
 

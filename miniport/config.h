@@ -25,9 +25,9 @@ enum class TvStandard { Ntsc, Pal };
 
 // Which entries the mode list holds.
 enum class ModeListVariant {
-  Standard,        // desktop modes plus the entries the driver must reject
-  OnlyRejected,    // only 15-bit, planar and text entries
-  NoCommandBuffer, // standard list with bit 13 clear in every mode
+  Standard,         // desktop modes plus the entries the driver must reject
+  OnlyRejected,     // only 15-bit, planar and text entries
+  NoCommandBuffer,  // standard list with bit 13 clear in every mode
 };
 
 struct FlatPanel {

@@ -87,8 +87,10 @@ bool Miniport::Start(std::string* error) {
   if (config_.reservedAreaMode > 3) return fail("reserved-area mode is two bits");
   if (!ports_.Valid()) return fail("board has no register aperture");
   uint32_t id = uint32_t{ports_.ReadCr(0x2D)} << 8 | ports_.ReadCr(0x2E);
-  if (id != ChipCode(config_.chip)) return fail("the board's chip identifier differs from the configuration");
-  if (ports_.ReadCr(0x2F) != config_.revision) return fail("the board's chip revision differs from the configuration");
+  if (id != ChipCode(config_.chip))
+    return fail("the board's chip identifier differs from the configuration");
+  if (ports_.ReadCr(0x2F) != config_.revision)
+    return fail("the board's chip revision differs from the configuration");
   if (!registry_.Open(config_.registryFile, error)) return false;
   allModes_ = BuildModeList(config_);
   started_ = true;

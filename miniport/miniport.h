@@ -122,8 +122,8 @@ class Miniport : public eng::IoDevice {
   ULONG EngineReady(void*, ULONG, void*, ULONG, ULONG*);
   ULONG EngineRelease(void*, ULONG, void*, ULONG, ULONG*);
   ULONG QueryRegistryDword(void*, ULONG, void*, ULONG, ULONG*);
-  ULONG DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, uint8_t* out,
-                       ULONG outSize, ULONG* returned);
+  ULONG DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, uint8_t* out, ULONG outSize,
+                       ULONG* returned);
 
   // Mode programming (mode_set.cpp).
   void ProgramMode(const VIDEO_MODE_INFORMATION& mode);

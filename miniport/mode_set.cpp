@@ -17,8 +17,8 @@ DisplayTiming TimingFor(const VIDEO_MODE_INFORMATION& mode) {
   t.verticalTotal = t.height + t.height / 20 + 10;
   t.vRetraceStart = t.height + 2;
   t.vRetraceLines = 3;
-  t.pixelClockKHz = static_cast<uint32_t>(uint64_t{t.horizontalTotal} * t.verticalTotal *
-                                          t.refreshHz / 1000);
+  t.pixelClockKHz =
+      static_cast<uint32_t>(uint64_t{t.horizontalTotal} * t.verticalTotal * t.refreshHz / 1000);
   t.interlaced = IsInterlacedFrequency(mode.Frequency);
   return t;
 }

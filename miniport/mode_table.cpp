@@ -14,16 +14,16 @@ struct Candidate {
   bool graphics;
 };
 
-constexpr Size kDesktopSizes[] = {{640, 480},   {800, 600},   {1024, 768},
-                                  {1152, 864},  {1280, 1024}, {1600, 1200}};
+constexpr Size kDesktopSizes[] = {{640, 480},  {800, 600},   {1024, 768},
+                                  {1152, 864}, {1280, 1024}, {1600, 1200}};
 
 // Entries each chip lists that the driver must filter out or keep linear.
 void AddSpecialEntries(std::vector<Candidate>& out) {
-  out.push_back({640, 480, 1, 15, 60, true});   // 15 bpp: rejected
-  out.push_back({800, 600, 1, 15, 75, true});   // 15 bpp: rejected
-  out.push_back({640, 480, 4, 1, 60, true});    // planar: rejected
-  out.push_back({720, 400, 1, 4, 70, false});   // text: rejected
-  out.push_back({1024, 768, 1, 8, 43, true});   // interlaced: kept, linear
+  out.push_back({640, 480, 1, 15, 60, true});  // 15 bpp: rejected
+  out.push_back({800, 600, 1, 15, 75, true});  // 15 bpp: rejected
+  out.push_back({640, 480, 4, 1, 60, true});   // planar: rejected
+  out.push_back({720, 400, 1, 4, 70, false});  // text: rejected
+  out.push_back({1024, 768, 1, 8, 43, true});  // interlaced: kept, linear
   out.push_back({1024, 768, 1, 16, 43, true});
   out.push_back({1024, 768, 1, 32, 48, true});
   out.push_back({1280, 1024, 1, 16, 48, true});
@@ -88,9 +88,7 @@ VIDEO_MODE_INFORMATION Describe(const Candidate& c, const MiniportConfig& config
       m.NumberRedBits = m.NumberGreenBits = m.NumberBlueBits = 8;
       m.RedMask = 0xFF0000, m.GreenMask = 0x00FF00, m.BlueMask = 0x0000FF;
       break;
-    default:
-      m.NumberRedBits = m.NumberGreenBits = m.NumberBlueBits = 6;
-      break;
+    default: m.NumberRedBits = m.NumberGreenBits = m.NumberBlueBits = 6; break;
   }
   m.VideoMemoryBitmapWidth = m.ScreenStride / (bytesPerPixel ? bytesPerPixel : 1);
   m.VideoMemoryBitmapHeight = m.ScreenStride ? usableBytes / m.ScreenStride : 0;

@@ -45,9 +45,7 @@ class Ports {
   uint8_t ReadSr(uint8_t index) { return ReadIndexed(kSequencerIndex, index); }
   void WriteCr(uint8_t index, uint8_t value) { WriteIndexed(kCrtcIndex, index, value); }
   uint8_t ReadCr(uint8_t index) { return ReadIndexed(kCrtcIndex, index); }
-  void Write8(uint32_t offset, uint8_t value) {
-    WRITE_REGISTER_UCHAR(base_ + offset, value);
-  }
+  void Write8(uint32_t offset, uint8_t value) { WRITE_REGISTER_UCHAR(base_ + offset, value); }
   uint8_t Read8(uint32_t offset) { return READ_REGISTER_UCHAR(base_ + offset); }
 
  private:

@@ -217,8 +217,9 @@ ULONG Miniport::ExtensionRequest(void* in, ULONG inSize, void* out, ULONG outSiz
       return r.Dwords({HardwareInfo()[r.In(1)]});
     }
     case 7: return r.Dwords({powerState_});
-    case 8: return r.Dwords({display_.active, display_.attached,
-                             TvActive() ? display_.tvStandard : 0u, display_.panelMode});
+    case 8:
+      return r.Dwords({display_.active, display_.attached, TvActive() ? display_.tvStandard : 0u,
+                       display_.panelMode});
     case 9: {
       ULONG bytes = inSize - 4 < outSize ? inSize - 4 : outSize;
       if (bytes) std::memmove(out, static_cast<const uint8_t*>(in) + 4, bytes);
@@ -229,8 +230,7 @@ ULONG Miniport::ExtensionRequest(void* in, ULONG inSize, void* out, ULONG outSiz
   }
 }
 
-ULONG Miniport::OverlayRequest(void* in, ULONG inSize, void* out, ULONG outSize,
-                               ULONG* returned) {
+ULONG Miniport::OverlayRequest(void* in, ULONG inSize, void* out, ULONG outSize, ULONG* returned) {
   if (inSize < Z9_OVERLAY_REQUEST_BYTES) return ERROR_INVALID_PARAMETER;
   if (outSize < Z9_OVERLAY_ANSWER_BYTES) return ERROR_INSUFFICIENT_BUFFER;
   OverlayInputs next = overlay_;
@@ -243,13 +243,15 @@ ULONG Miniport::OverlayRequest(void* in, ULONG inSize, void* out, ULONG outSize,
   // driver's readings of the clocks only fill in before a mode is set.
   OverlayInputs model = overlay_;
   if (auto mode = CurrentMode(); mode && (mode->AttributeFlags & VIDEO_MODE_GRAPHICS)) {
-    model.memoryClockMHz = ClockMHz(MemoryClockTenths(MemoryClockFor(MemoryClockTenthsFor(config_.chip))));
+    model.memoryClockMHz =
+        ClockMHz(MemoryClockTenths(MemoryClockFor(MemoryClockTenthsFor(config_.chip))));
     model.pixelClockMHz = (currentPixelClockTenths_ + 5) / 10;
     model.screenBits = mode->BitsPerPlane;
     model.screenWidth = mode->VisScreenWidth;
     model.screenHeight = mode->VisScreenHeight;
   }
-  auto answer = BuildOverlayAnswer(config_.chip, model, command, CurrentWindows(), BlankLengthWord());
+  auto answer =
+      BuildOverlayAnswer(config_.chip, model, command, CurrentWindows(), BlankLengthWord());
   std::memcpy(out, answer.data(), answer.size());
   *returned = static_cast<ULONG>(answer.size());
   return NO_ERROR;

@@ -134,7 +134,13 @@ bool BoardSession::Start(const board::BoardConfig& config, const ModeRequest& wa
   const VIDEO_MODE_INFORMATION& m = screen_.mode;
   screen_.bytesPerPixel = m.BitsPerPlane / 8;
   screen_.tiled = IsTiledMode(m);
-  uint32_t align = screen_.tiled ? 128 : (m.DriverSpecificAttributeFlags & ModeWideAlignment) ? 64 : 32;
+  // The driver's stride alignment: whole tiles, else 64 or 32 bytes.
+  uint32_t align = 32;
+  if (screen_.tiled) {
+    align = 128;
+  } else if (m.DriverSpecificAttributeFlags & ModeWideAlignment) {
+    align = 64;
+  }
   screen_.stride = (m.ScreenStride + align - 1) & ~(align - 1);
   uint32_t rows = screen_.tiled ? (m.VisScreenHeight + 15) & ~15u : m.VisScreenHeight;
   screen_.scratchOffset = (screen_.stride * rows + 4095) & ~4095u;

@@ -27,10 +27,10 @@ struct ModeRequest {
 struct ScreenSetup {
   VIDEO_MODE_INFORMATION mode{};
   bool tiled = false;
-  uint32_t stride = 0;            // bytes per line
+  uint32_t stride = 0;  // bytes per line
   uint32_t bytesPerPixel = 0;
-  uint32_t primaryDescriptor = 0; // pitch | bpp << 16 | tiling code << 24
-  uint32_t scratchOffset = 0;     // a linear offscreen area for patterns
+  uint32_t primaryDescriptor = 0;  // pitch | bpp << 16 | tiling code << 24
+  uint32_t scratchOffset = 0;      // a linear offscreen area for patterns
   uint32_t scratchBytes = 0;
 };
 

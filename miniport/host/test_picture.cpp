@@ -48,7 +48,8 @@ class Painter {
            GE_TILING_FLAG << GE_DESC_TILING_SHIFT;
   }
   // Host colour pixels of a w x h image, packed in the mode's format.
-  std::vector<uint32_t> HostPixels(uint32_t w, uint32_t h, uint32_t (*rgb)(uint32_t, uint32_t)) const {
+  std::vector<uint32_t> HostPixels(uint32_t w, uint32_t h,
+                                   uint32_t (*rgb)(uint32_t, uint32_t)) const {
     uint32_t bpp = screen_.bytesPerPixel;
     uint32_t rowWords = (w * bpp + 3) / 4;
     std::vector<uint32_t> out(rowWords * h, 0);
@@ -157,12 +158,12 @@ bool DrawTestPicture(BoardSession& session) {
   p.DestinationOnly(0xFF, 540, 24, 56, 32);
 
   // Row 2: patterns and descriptors.
-  const uint32_t hatch[2] = {0x11224488, 0x11224488};   // a diagonal hatch
+  const uint32_t hatch[2] = {0x11224488, 0x11224488};    // a diagonal hatch
   const uint32_t checker[2] = {0x0F0F0F0F, 0xF0F0F0F0};  // 4 x 4 checks
   p.Send({kRect | Rop(0xF0) | GE_COLOR_WORDS | GE_PAT_MONO8X8, p.C(0xFF8000), p.C(0x000040),
           Point(16, 80), Size(96, 64), hatch[0], hatch[1]});
-  p.Send({kRect | Rop(0xF0) | GE_COLOR_WORDS | GE_PAT_TRANSPARENCY | GE_PAT_MONO8X8,
-          p.C(0x00FFFF), Point(128, 80), Size(96, 64), checker[0], checker[1]});
+  p.Send({kRect | Rop(0xF0) | GE_COLOR_WORDS | GE_PAT_TRANSPARENCY | GE_PAT_MONO8X8, p.C(0x00FFFF),
+          Point(128, 80), Size(96, 64), checker[0], checker[1]});
   // An 8 x 8 colour pattern uploaded into the scratch area, then used.
   std::vector<uint32_t> upload = {kRect | Rop(0xCC) | GE_DST_SECONDARY_NEW | GE_SRC_HOST_COLOR,
                                   screen.scratchOffset, p.ScratchDescriptor(8), Point(0, 0),
@@ -195,10 +196,10 @@ bool DrawTestPicture(BoardSession& session) {
     p.Fill(0xCC, 0x0000FF, x + 32, y + 24, 32, 24);
     p.Fill(0xCC, 0x000000, x + 8, y + 30, 48, 4);
   }
-  p.Copy(16, 160, 16 + 12, 160 + 9, 64, 48);     // right and down
-  p.Copy(166 + 12, 160 + 9, 166, 160, 64, 48);   // left and up
-  p.Copy(316, 160 + 9, 316 + 12, 160, 64, 48);   // right and up
-  p.Copy(466 + 12, 160, 466, 160 + 9, 64, 48);   // left and down
+  p.Copy(16, 160, 16 + 12, 160 + 9, 64, 48);    // right and down
+  p.Copy(166 + 12, 160 + 9, 166, 160, 64, 48);  // left and up
+  p.Copy(316, 160 + 9, 316 + 12, 160, 64, 48);  // right and up
+  p.Copy(466 + 12, 160, 466, 160 + 9, 64, 48);  // left and down
 
   // Row 4: host colour image and monochrome bitmaps.
   std::vector<uint32_t> image = {kRect | Rop(0xCC) | GE_SRC_HOST_COLOR, Point(16, 240),
@@ -223,16 +224,16 @@ bool DrawTestPicture(BoardSession& session) {
   Append(opaque, mono);
   p.Send(opaque);
   // Transparent, with the clip word cutting 8 pixels off each side.
-  std::vector<uint32_t> clipped = {
-      kRect | Rop(0xCC) | GE_CLIP_LEFT_RIGHT | GE_COLOR_WORDS | GE_SRC_TRANSPARENCY |
-          GE_SRC_HOST_MONO,
-      (160 + 8) | (160 + 64 - 8 - 1) << 16, p.C(0x00FF00), Point(160, 240), Size(64, 24)};
+  std::vector<uint32_t> clipped = {kRect | Rop(0xCC) | GE_CLIP_LEFT_RIGHT | GE_COLOR_WORDS |
+                                       GE_SRC_TRANSPARENCY | GE_SRC_HOST_MONO,
+                                   (160 + 8) | (160 + 64 - 8 - 1) << 16, p.C(0x00FF00),
+                                   Point(160, 240), Size(64, 24)};
   Append(clipped, mono);
   p.Send(clipped);
 
   // Row 5: lines, strips and glyphs.
   const int32_t cx = 100, cy = 380;
-  const int32_t ends[][2] = {{60, 20}, {20, 60}, {-20, 60}, {-60, 20},
+  const int32_t ends[][2] = {{60, 20},   {20, 60},   {-20, 60}, {-60, 20},
                              {-60, -20}, {-20, -60}, {20, -60}, {60, -20}};
   for (uint32_t i = 0; i < 8; ++i) {
     p.Send(LineWords(p.C(i % 2 ? 0xFFFF00 : 0x00FFFF), cx, cy, cx + ends[i][0], cy + ends[i][1]));
@@ -240,8 +241,8 @@ bool DrawTestPicture(BoardSession& session) {
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t len = 40;
     uint32_t flags = (i & 1 ? GE_LINE_X_INC : 0) | (i & 2 ? GE_LINE_Y_INC : 0);
-    p.Send({GE_OP_LINE | Rop(0xCC) | GE_COLOR_WORDS, p.C(0xFF40FF), Point(260, 380), (2 * len) << 16,
-            len | flags | (len - 1) << 16});
+    p.Send({GE_OP_LINE | Rop(0xCC) | GE_COLOR_WORDS, p.C(0xFF40FF), Point(260, 380),
+            (2 * len) << 16, len | flags | (len - 1) << 16});
   }
   std::vector<uint32_t> clippedLine = {GE_OP_LINE | Rop(0xCC) | GE_CLIP_RECTANGLE | GE_COLOR_WORDS,
                                        Point(330, 340), Point(390 - 1, 420 - 1), p.C(0xFFFFFF)};
@@ -251,11 +252,10 @@ bool DrawTestPicture(BoardSession& session) {
   std::vector<uint32_t> ring = RingGlyph(20);
   std::vector<uint32_t> zed = ZedGlyph();
   for (uint32_t i = 0; i < 4; ++i) {
-    std::vector<uint32_t> glyph = {GE_OP_GLYPH | Rop(0xCC) | GE_COLOR_WORDS | GE_SRC_TRANSPARENCY |
-                                       GE_SRC_HOST_MONO,
-                                   p.C(0xFFFFFF), Point(440 + 24 * i, 350),
-                                   static_cast<uint32_t>(static_cast<uint8_t>(-2)) | 10u << 16 |
-                                       14u << 24};
+    std::vector<uint32_t> glyph = {
+        GE_OP_GLYPH | Rop(0xCC) | GE_COLOR_WORDS | GE_SRC_TRANSPARENCY | GE_SRC_HOST_MONO,
+        p.C(0xFFFFFF), Point(440 + 24 * i, 350),
+        static_cast<uint32_t>(static_cast<uint8_t>(-2)) | 10u << 16 | 14u << 24};
     Append(glyph, zed);
     p.Send(glyph);
   }
@@ -265,11 +265,16 @@ bool DrawTestPicture(BoardSession& session) {
   Append(opaqueGlyph, ring);
   p.Send(opaqueGlyph);
   // A clipped glyph straddling its clip rectangle.
-  std::vector<uint32_t> clippedGlyph = {
-      GE_OP_GLYPH_CLIPPED | Rop(0xCC) | GE_CLIP_RECTANGLE | GE_COLOR_WORDS | GE_SRC_TRANSPARENCY |
-          GE_SRC_HOST_MONO,
-      Point(480, 380), Point(480 + 12 - 1, 380 + 30 - 1), p.C(0x40FF40), Point(470, 390),
-      4, 0, 20, 20};
+  std::vector<uint32_t> clippedGlyph = {GE_OP_GLYPH_CLIPPED | Rop(0xCC) | GE_CLIP_RECTANGLE |
+                                            GE_COLOR_WORDS | GE_SRC_TRANSPARENCY | GE_SRC_HOST_MONO,
+                                        Point(480, 380),
+                                        Point(480 + 12 - 1, 380 + 30 - 1),
+                                        p.C(0x40FF40),
+                                        Point(470, 390),
+                                        4,
+                                        0,
+                                        20,
+                                        20};
   Append(clippedGlyph, ring);
   p.Send(clippedGlyph);
   // The screen's edges and far corner: a frame one pixel wide and a copy

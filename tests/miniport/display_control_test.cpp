@@ -15,7 +15,9 @@ MiniportConfig EveryOutput() {
   return config;
 }
 
-uint32_t InfoDword(Rig& rig, size_t i) { return rig.Query(Z9_IOCTL_QUERY_HARDWARE_INFO, 3156).Dword(i); }
+uint32_t InfoDword(Rig& rig, size_t i) {
+  return rig.Query(Z9_IOCTL_QUERY_HARDWARE_INFO, 3156).Dword(i);
+}
 
 TEST(DisplayControl, SwitchingOutputsChangesTheHardwareInformationAndTheModeList) {
   Rig rig(EveryOutput());

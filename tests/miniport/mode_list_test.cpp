@@ -36,7 +36,8 @@ TEST_P(ModeListPerChip, HoldsDesktopModesAndTheEntriesTheDriverRejects) {
       widest = std::max(widest, m.VisScreenWidth);
       if (IsInterlacedFrequency(m.Frequency)) ++interlaced;
       uint32_t expected = c.attributeFlags | (m.VisScreenWidth <= 1280 ? ModeOverlay : 0);
-      EXPECT_EQ(m.DriverSpecificAttributeFlags, expected) << m.VisScreenWidth << "x" << m.VisScreenHeight;
+      EXPECT_EQ(m.DriverSpecificAttributeFlags, expected)
+          << m.VisScreenWidth << "x" << m.VisScreenHeight;
       EXPECT_EQ(m.ScreenStride, m.VisScreenWidth * m.BitsPerPlane / 8);
     }
   }
@@ -53,13 +54,13 @@ TEST_P(ModeListPerChip, HoldsDesktopModesAndTheEntriesTheDriverRejects) {
   EXPECT_GE(desktop, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chips, ModeListPerChip,
-    ::testing::Values(ChipCase{Chip::A, 1280, ModeCommandBuffer},
-                      ChipCase{Chip::B, 1600, ModeCommandBuffer | ModeStretchBlits},
-                      ChipCase{Chip::C, 1600,
-                               ModeCommandBuffer | ModeWideAlignment | ModeStretchBlits |
-                                   ModeFillWait}));
+INSTANTIATE_TEST_SUITE_P(Chips, ModeListPerChip,
+                         ::testing::Values(ChipCase{Chip::A, 1280, ModeCommandBuffer},
+                                           ChipCase{Chip::B, 1600,
+                                                    ModeCommandBuffer | ModeStretchBlits},
+                                           ChipCase{Chip::C, 1600,
+                                                    ModeCommandBuffer | ModeWideAlignment |
+                                                        ModeStretchBlits | ModeFillWait}));
 
 TEST(ModeList, EightBitModesUseASixBitDacAndTrueColourModesTheirMasks) {
   Rig rig(ConfigFor(Chip::B));
@@ -99,10 +100,10 @@ TEST(ModeList, LeavesOutModesThatDoNotFitTheMemory) {
   MiniportConfig config = ConfigFor(Chip::B);
   config.memoryBytes = 2u << 20;  // 0x1BF800 bytes below the pointer image
   Rig rig(config);
-  EXPECT_GE(rig.FindMode(1024, 768, 16, 60), 0);   // 1.5 MB tiled
-  EXPECT_GE(rig.FindMode(1024, 768, 16, 43), 0);   // interlaced, linear
+  EXPECT_GE(rig.FindMode(1024, 768, 16, 60), 0);  // 1.5 MB tiled
+  EXPECT_GE(rig.FindMode(1024, 768, 16, 43), 0);  // interlaced, linear
   EXPECT_GE(rig.FindMode(1280, 1024, 8, 60), 0);
-  EXPECT_LT(rig.FindMode(800, 600, 32, 60), 0);    // 3200 x 608 tiled
+  EXPECT_LT(rig.FindMode(800, 600, 32, 60), 0);  // 3200 x 608 tiled
   EXPECT_LT(rig.FindMode(1280, 1024, 16, 60), 0);
   EXPECT_LT(rig.FindMode(1600, 1200, 8, 60), 0);
   MemoryLayout layout = LayoutFor(config.memoryBytes, false);

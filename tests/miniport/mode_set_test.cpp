@@ -1,7 +1,8 @@
 // Mode set, the register values it leaves for the driver, and reset.
+#include "mode_set.h"
+
 #include <gtest/gtest.h>
 
-#include "mode_set.h"
 #include "rig.h"
 
 namespace z9::miniport::testing {
@@ -58,7 +59,8 @@ TEST_P(ModeSet, ProgramsTimingClocksAndThePrimaryStream) {
   EXPECT_GT(t.verticalTotal, t.height);
 
   EXPECT_EQ(DriverMemoryClock(regs), c.memoryMHz);
-  uint32_t pixelMHz = static_cast<uint32_t>(uint64_t{t.horizontalTotal} * t.verticalTotal * c.hz / 1000000);
+  uint32_t pixelMHz =
+      static_cast<uint32_t>(uint64_t{t.horizontalTotal} * t.verticalTotal * c.hz / 1000000);
   uint32_t measured = DriverPixelClock(regs);
   EXPECT_NEAR(double(measured), double(pixelMHz), pixelMHz * 0.01 + 1) << "pixel clock";
 

@@ -9,7 +9,8 @@
 namespace z9::miniport::testing {
 namespace {
 
-const WCHAR kProcessorKey[] = u"\\Registry\\Machine\\Hardware\\Description\\System\\CentralProcessor\\1";
+const WCHAR kProcessorKey[] =
+    u"\\Registry\\Machine\\Hardware\\Description\\System\\CentralProcessor\\1";
 const WCHAR kMHz[] = u"~MHz";
 
 struct QueryResult {
@@ -20,8 +21,8 @@ struct QueryResult {
 
 QueryResult QueryDword(Rig& rig, const WCHAR* key, const WCHAR* name, ULONG type = 4) {
   QueryResult r{0, 0xDEADBEEF, 0x12345678};
-  Z9_REGISTRY_QUERY q{key, 0x20, name, &r.value, type, &r.value, 4,
-                      reinterpret_cast<ULONG*>(&r.registryStatus)};
+  Z9_REGISTRY_QUERY q{key,  0x20,     name, &r.value,
+                      type, &r.value, 4,    reinterpret_cast<ULONG*>(&r.registryStatus)};
   r.status = rig.Send(Z9_IOCTL_QUERY_REGISTRY_DWORD, &q, sizeof q, sizeof q).status;
   return r;
 }
@@ -52,7 +53,8 @@ TEST(RegistryQuery, StatusIsAlwaysWrittenAndZeroOnlyWhenTheValueExists) {
   // A short output still gets the status written.
   uint32_t status = 0;
   uint32_t value = 0;
-  Z9_REGISTRY_QUERY q{kProcessorKey, 0x20, kMHz, &value, 4, &value, 4, reinterpret_cast<ULONG*>(&status)};
+  Z9_REGISTRY_QUERY q{
+      kProcessorKey, 0x20, kMHz, &value, 4, &value, 4, reinterpret_cast<ULONG*>(&status)};
   EXPECT_EQ(one.Send(Z9_IOCTL_QUERY_REGISTRY_DWORD, &q, sizeof q, 16).status,
             ULONG(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_NE(status, 0u);
@@ -188,7 +190,8 @@ TEST(Gamma, EveryModeRecordReportsBitTenAfterEnableGammaSupport) {
   Rig rig(ConfigFor(Chip::B));
   int index = rig.FindMode(1024, 768, 32, 60);
   ASSERT_EQ(rig.SetMode(index), 0u);
-  for (const auto& m : rig.miniport.Modes()) EXPECT_EQ(m.DriverSpecificAttributeFlags & ModeGamma, 0u);
+  for (const auto& m : rig.miniport.Modes())
+    EXPECT_EQ(m.DriverSpecificAttributeFlags & ModeGamma, 0u);
   EXPECT_EQ(rig.Query(IOCTL_VIDEO_QUERY_CURRENT_MODE, 80).Dword(19) & ModeGamma, 0u);
   ASSERT_EQ(rig.Query(Z9_IOCTL_ENABLE_GAMMA_SUPPORT, 0).status, 0u);
   uint32_t count = rig.Query(IOCTL_VIDEO_QUERY_NUM_AVAIL_MODES, 8).Dword(0);

@@ -24,7 +24,8 @@ TEST(BufferRules, ShortOutputsAreRefusedAndNeverOverrun) {
   config.tv.present = true;
   Rig rig(config);
   ASSERT_EQ(rig.SetMode(rig.FindMode(800, 600, 16, 60)), 0u);
-  static const WCHAR kKey[] = u"\\Registry\\Machine\\Hardware\\Description\\System\\CentralProcessor\\1";
+  static const WCHAR kKey[] =
+      u"\\Registry\\Machine\\Hardware\\Description\\System\\CentralProcessor\\1";
   static const WCHAR kName[] = u"~MHz";
   uint32_t value = 0, status = 0;
   Z9_REGISTRY_QUERY q{kKey, 0x20, kName, &value, 4, &value, 4, reinterpret_cast<ULONG*>(&status)};
@@ -71,12 +72,12 @@ TEST(BufferRules, ShortInputsAreRefused) {
     ULONG shortIn;
     ULONG out;
   } cases[] = {
-      {IOCTL_VIDEO_SET_CURRENT_MODE, 3, 0},       {IOCTL_VIDEO_SET_COLOR_REGISTERS, 3, 0},
+      {IOCTL_VIDEO_SET_CURRENT_MODE, 3, 0},          {IOCTL_VIDEO_SET_COLOR_REGISTERS, 3, 0},
       {IOCTL_VIDEO_FREE_PUBLIC_ACCESS_RANGES, 3, 0}, {IOCTL_VIDEO_SET_POWER_MANAGEMENT, 11, 0},
-      {IOCTL_VIDEO_SHARE_VIDEO_MEMORY, 15, 12},   {IOCTL_VIDEO_UNSHARE_VIDEO_MEMORY, 15, 0},
-      {Z9_IOCTL_OVERLAY_REQUEST, 43, 112},        {Z9_IOCTL_QUERY_COMMAND_BUFFER, 23, 24},
-      {Z9_IOCTL_QUERY_REGISTRY_DWORD, 31, 32},    {Z9_IOCTL_WRITE_REGISTRY_VALUE, 7, 0},
-      {Z9_IOCTL_EXTENSION_REQUEST, 3, 16},        {Z9_IOCTL_DISPLAY_CONTROL(0x901), 3, 4},
+      {IOCTL_VIDEO_SHARE_VIDEO_MEMORY, 15, 12},      {IOCTL_VIDEO_UNSHARE_VIDEO_MEMORY, 15, 0},
+      {Z9_IOCTL_OVERLAY_REQUEST, 43, 112},           {Z9_IOCTL_QUERY_COMMAND_BUFFER, 23, 24},
+      {Z9_IOCTL_QUERY_REGISTRY_DWORD, 31, 32},       {Z9_IOCTL_WRITE_REGISTRY_VALUE, 7, 0},
+      {Z9_IOCTL_EXTENSION_REQUEST, 3, 16},           {Z9_IOCTL_DISPLAY_CONTROL(0x901), 3, 4},
   };
   for (const Case& c : cases) {
     Answer a = rig.Send(c.code, zeros, c.shortIn, c.out);
@@ -107,10 +108,14 @@ TEST(Views, LinearTiledAndWholeViewsAreSharedAndUnshared) {
     uint32_t offset, size;
     bool ok;
   } cases[] = {
-      {0, config.memoryBytes, true},         {0x2000000, 1008 * 8192, true},
-      {0, 0x6000000, true},                  {0x2000000, 0x4000000, true},
-      {0, 0, false},                         {config.memoryBytes, 0x1000, false},
-      {0x2000000, 0x4000001, false},         {0x1000000, 0x1000, false},
+      {0, config.memoryBytes, true},
+      {0x2000000, 1008 * 8192, true},
+      {0, 0x6000000, true},
+      {0x2000000, 0x4000000, true},
+      {0, 0, false},
+      {config.memoryBytes, 0x1000, false},
+      {0x2000000, 0x4000001, false},
+      {0x1000000, 0x1000, false},
   };
   std::vector<uint32_t> shared;
   for (const Case& c : cases) {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "command.h"
+#include "image.h"
 #include "miniport/host/board_session.h"
 #include "miniport/host/test_picture.h"
-#include "image.h"
 #include "miniport/mode_table.h"
 
 namespace z9sim {
@@ -73,10 +73,14 @@ int BoardTest(const std::vector<std::string>& args) {
     if (!hasValue) return Fail(a + " needs a value");
     const std::string& v = args[++i];
     if (a == "--chip") {
-      if (v == "A") config.variant = z9::board::ChipVariant::A;
-      else if (v == "B") config.variant = z9::board::ChipVariant::B;
-      else if (v == "C") config.variant = z9::board::ChipVariant::C;
-      else return Fail("--chip takes A, B or C, not '" + v + "'");
+      if (v == "A")
+        config.variant = z9::board::ChipVariant::A;
+      else if (v == "B")
+        config.variant = z9::board::ChipVariant::B;
+      else if (v == "C")
+        config.variant = z9::board::ChipVariant::C;
+      else
+        return Fail("--chip takes A, B or C, not '" + v + "'");
     } else if (a == "--mode") {
       if (!ParseMode(v, &mode)) return Fail("--mode takes WxHxBPP@HZ, for example 1024x768x16@75");
     } else if (a == "--memory") {
@@ -119,7 +123,7 @@ int BoardTest(const std::vector<std::string>& args) {
 
 }  // namespace
 
-Z9SIM_COMMAND(board_test, "board-test", "draw the 2D test picture on the board through the miniport",
-              BoardTest);
+Z9SIM_COMMAND(board_test, "board-test",
+              "draw the 2D test picture on the board through the miniport", BoardTest);
 
 }  // namespace z9sim

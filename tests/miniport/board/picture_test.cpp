@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "image.h"
 #include "miniport/host/board_session.h"
 #include "miniport/host/test_picture.h"
-#include "image.h"
 
 namespace z9::miniport {
 namespace {
@@ -66,17 +66,20 @@ TEST_P(BoardPicture, MatchesTheReference) {
     int x, y;
     uint32_t rgb;
   } spots[] = {
-      {5, 5, 0x204080},                              // background
-      {0, 0, 0xFFFFFF},                              // frame
+      {5, 5, 0x204080},  // background
+      {0, 0, 0xFFFFFF},  // frame
       {int(c.mode.width) - 1, int(c.mode.height) - 1, 0xFFFFFF},
       {int(c.mode.width) - 2, int(c.mode.height) - 2, 0x204080},
       {int(c.mode.width) - 170, int(c.mode.height) - 60, 0xFF0000},  // copied fill
-      {20, 20, 0xFF0000},   {60, 60, 0x00FF00},      // solid fills
-      {185, 20, 0x808080},                           // grey band
-      {200, 30, 0x808080 ^ 0xE0E000},                // S xor D (32 bpp values)
-      {410, 30, 0x7F7F7F},                           // not D
-      {480, 30, 0x000000},  {550, 30, 0xFFFFFF},
-      {360, 90, 0x40C040},  {380, 110, 0xC04040},    // primary-descriptor bitmap
+      {20, 20, 0xFF0000},
+      {60, 60, 0x00FF00},              // solid fills
+      {185, 20, 0x808080},             // grey band
+      {200, 30, 0x808080 ^ 0xE0E000},  // S xor D (32 bpp values)
+      {410, 30, 0x7F7F7F},             // not D
+      {480, 30, 0x000000},
+      {550, 30, 0xFFFFFF},
+      {360, 90, 0x40C040},
+      {380, 110, 0xC04040},  // primary-descriptor bitmap
   };
   for (const Spot& s : spots) {
     uint32_t expected = Shown(screen, s.rgb);
@@ -97,10 +100,11 @@ TEST_P(BoardPicture, MatchesTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, BoardPicture,
-    ::testing::Values(PictureCase{"tiled32", board::ChipVariant::B, {800, 600, 32, 60}, true,
-                                  0x1d2db5f7ee1b0d86ull},
-                      PictureCase{"linear8", board::ChipVariant::A, {640, 480, 8, 60}, false,
-                                  0xd137825d3e15a9c2ull}),
+    ::testing::Values(
+        PictureCase{
+            "tiled32", board::ChipVariant::B, {800, 600, 32, 60}, true, 0x1d2db5f7ee1b0d86ull},
+        PictureCase{
+            "linear8", board::ChipVariant::A, {640, 480, 8, 60}, false, 0xd137825d3e15a9c2ull}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
 TEST(BoardPicturePanel, AFlatPanelExpandsThePictureToItsSize) {
