@@ -4,7 +4,7 @@
 // Registers (mmio.h): OverlayControl 0x8190 (bits 0-11 source width, bits
 // 16-18 prescale code k on ChipVariantC, bits 24-26 format, bit 31 FourCC on
 // ChipVariantC), OverlayAddress0 0x81D0 (byte address of the first source
-// pixel), OverlayStride 0x81D8 (bits 0-12 byte stride; bit 31 tiled source
+// pixel; bits 0-24 are decoded, so addresses repeat every 32 MB), OverlayStride 0x81D8 (bits 0-12 byte stride; bit 31 tiled source
 // with the tile pitch in bits 17-29), OverlayHScale 0x8198 and OverlayVScale
 // 0x81E0 (source step per destination pixel, 1.15 fixed point; 20 bits
 // vertically on ChipVariantC), OverlayVInit 0x81E8 (bits 0-10 source

@@ -98,6 +98,8 @@ void ReadPrimary(const DisplayState& s, PixelFormat f, std::vector<uint32_t>& ra
   }
 }
 
+constexpr uint32_t kOverlayAddressMask = 0x1FFFFFF;
+
 struct OverlaySample {
   uint32_t rgb = 0;
   uint32_t key = 0;
@@ -119,11 +121,15 @@ OverlaySample SampleOverlay(const DisplayState& s, PixelFormat f, int32_t dx, in
   uint32_t xb = (f == PixelFormat::Yuy2 || f == PixelFormat::Uyvy) ? (sx & ~1u) * 2 : sx * bpp;
   const uint32_t need = (f == PixelFormat::Yuy2 || f == PixelFormat::Uyvy) ? 4 : bpp;
   uint64_t addr;
+  // The overlay address decodes 25 bits (the 32 MB linear view), so an
+  // address formed from a client's view offset (video-memory offset minus
+  // 32 MB) reaches the same memory.
+  const uint32_t base = o.address & kOverlayAddressMask;
   if (tiled && pitch % tiling::kTileWidthBytes == 0 && pitch) {
-    addr = tiling::ByteAddress({o.address, pitch, tiling::Layout::Tiled}, xb, sy);
+    addr = tiling::ByteAddress({base, pitch, tiling::Layout::Tiled}, xb, sy);
     if (xb % tiling::kTileWidthBytes + need > tiling::kTileWidthBytes) return {};
   } else {
-    addr = uint64_t{o.address} + uint64_t{sy} * pitch + xb;
+    addr = uint64_t{base} + uint64_t{sy} * pitch + xb;
   }
   if (addr + need > s.memorySize) return {};
   const uint8_t* p = s.memory + addr;

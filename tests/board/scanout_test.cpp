@@ -320,6 +320,10 @@ TEST(Overlay, SourceKeyHidesTheOverlaysKeyColouredPixels) {
   for (uint32_t y = 0; y < 8; ++y)
     for (uint32_t x = 0; x < 16; ++x)
       ASSERT_EQ(got.at(int(x), int(y)), colour(x, y) == 0x00FF00u ? 0x0000FFu : colour(x, y)) << x << "," << y;
+  // The address repeats every 32 MB: a client view offset (minus 32 MB)
+  // shows the same source.
+  bus.W32(0x81D0, src - 0x2000000);
+  ExpectPicture(board.ScanOut(), got);
 }
 
 TEST(Panel, SmallerDesktopIsExpandedByThePanelRatios) {
