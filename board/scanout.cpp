@@ -36,7 +36,7 @@ uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
 uint32_t Expand6(uint32_t v) { return (v << 2) | (v >> 4); }
 
 uint32_t PaletteRgb(const DisplayState& s, uint32_t index) {
-  const Dac::Entry& e = s.dac[index & s.dacMask];
+  const Dac::Entry& e = s.dac[index & 0xFF];
   if (s.mode.dacBits == 6)
     return (uint32_t{e.r & 0x3Fu} << 18) | (uint32_t{e.g & 0x3Fu} << 10) | (uint32_t{e.b & 0x3Fu} << 2);
   return (uint32_t{e.r} << 16) | (uint32_t{e.g} << 8) | e.b;
@@ -44,7 +44,7 @@ uint32_t PaletteRgb(const DisplayState& s, uint32_t index) {
 
 uint32_t ToRgb(const DisplayState& s, PixelFormat f, uint32_t raw) {
   switch (f) {
-    case PixelFormat::Palette8: return PaletteRgb(s, raw & 0xFF);
+    case PixelFormat::Palette8: return PaletteRgb(s, raw & s.dacMask);
     case PixelFormat::Rgb555:
       return (Expand5((raw >> 10) & 0x1F) << 16) | (Expand5((raw >> 5) & 0x1F) << 8) |
              Expand5(raw & 0x1F);
@@ -69,9 +69,45 @@ uint32_t LoadPixel(const uint8_t* p, uint32_t bytes) {
   }
 }
 
-// Raw primary pixels, one line at a time, into `raw` (width x height).
-void ReadPrimary(const DisplayState& s, PixelFormat f, std::vector<uint32_t>& raw, uint32_t w,
-                 uint32_t h, std::vector<uint8_t>& valid) {
+// One line of primary pixels into colours and key values; the format is
+// decided once per line, not per pixel.
+void ConvertRow(const DisplayState& s, PixelFormat f, const uint8_t* line, uint32_t w,
+                const std::array<uint32_t, 256>& palette, bool indexKey, uint32_t* rgb, uint32_t* key) {
+  switch (f) {
+    case PixelFormat::Palette8:
+      for (uint32_t x = 0; x < w; ++x) {
+        rgb[x] = palette[line[x] & s.dacMask];
+        key[x] = indexKey ? line[x] : rgb[x];
+      }
+      return;
+    case PixelFormat::Rgb555:
+    case PixelFormat::Rgb565:
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint32_t p = line[2 * x] | uint32_t{line[2 * x + 1]} << 8;
+        rgb[x] = ToRgb(s, f, p);
+        key[x] = KeyValue(f, p, 0);
+      }
+      return;
+    case PixelFormat::Rgb24:
+      for (uint32_t x = 0; x < w; ++x) rgb[x] = key[x] = LoadPixel(line + 3 * x, 3);
+      return;
+    case PixelFormat::Rgb32:
+      for (uint32_t x = 0; x < w; ++x) rgb[x] = key[x] = LoadPixel(line + 4 * x, 4) & 0xFFFFFF;
+      return;
+    case PixelFormat::Yuy2:
+    case PixelFormat::Uyvy:
+    case PixelFormat::Unshown:
+      std::fill_n(rgb, w, 0);
+      std::fill_n(key, w, 0);
+      return;
+  }
+}
+
+// The primary layer (width x height) as colours and key values.
+void ReadPrimary(const DisplayState& s, PixelFormat f, bool indexKey, std::vector<uint32_t>& rgb,
+                 std::vector<uint32_t>& key, uint32_t w, uint32_t h, std::vector<uint8_t>& valid) {
+  std::array<uint32_t, 256> palette;
+  for (uint32_t i = 0; i < 256; ++i) palette[i] = PaletteRgb(s, i);
   const uint32_t bpp = BytesPerPixel(f);
   uint32_t pitch = s.strideWord & mmio::kStrideMask;
   if (pitch == 0) pitch = s.mode.strideBytes ? s.mode.strideBytes : w * bpp;
@@ -79,7 +115,7 @@ void ReadPrimary(const DisplayState& s, PixelFormat f, std::vector<uint32_t>& ra
   const bool tiled = tileCode >= 2 && pitch % tiling::kTileWidthBytes == 0;
   const tiling::Surface surface{s.startAddress, pitch,
                                 tiled ? tiling::Layout::Tiled : tiling::Layout::Linear};
-  std::vector<uint8_t> line(size_t{w} * bpp);
+  std::vector<uint8_t> line(size_t{w} * bpp + 4);
   for (uint32_t y = 0; y < h; ++y) {
     const uint32_t lineBytes = w * bpp;
     // In both layouts the last byte of a line lies highest in memory.
@@ -94,7 +130,7 @@ void ReadPrimary(const DisplayState& s, PixelFormat f, std::vector<uint32_t>& ra
     } else {
       std::copy_n(s.memory + s.startAddress + size_t{y} * pitch, lineBytes, line.data());
     }
-    for (uint32_t x = 0; x < w; ++x) raw[size_t{y} * w + x] = LoadPixel(&line[size_t{x} * bpp], bpp);
+    ConvertRow(s, f, line.data(), w, palette, indexKey, &rgb[size_t{y} * w], &key[size_t{y} * w]);
   }
 }
 
@@ -165,68 +201,74 @@ OverlaySample SampleOverlay(const DisplayState& s, PixelFormat f, int32_t dx, in
 z9::Image Compose(const DisplayState& s) {
   const uint32_t w = std::max<uint32_t>(s.mode.width, 1), h = std::max<uint32_t>(s.mode.height, 1);
   const PixelFormat f = PrimaryPixelFormat(s.mode.bitsPerPixel, s.primaryFormat);
-  std::vector<uint32_t> raw(size_t{w} * h, 0);
+  const OverlayState& o = s.overlay;
+  const bool indexKey = f == PixelFormat::Palette8 && (o.keyLow & 0x20000000u);
+  std::vector<uint32_t> rgb(size_t{w} * h, 0), key(size_t{w} * h, 0);
   std::vector<uint8_t> valid(size_t{w} * h, 1);
-  ReadPrimary(s, f, raw, w, h, valid);
+  ReadPrimary(s, f, indexKey, rgb, key, w, h, valid);
 
   // Output size and the map from output pixels to desktop pixels.
   const bool expand = s.panel.presence == PanelPresence::Present &&
                       (w < s.panel.width || h < s.panel.height);
   const uint32_t ow = expand ? s.panel.width : w, oh = expand ? s.panel.height : h;
-  const PanelScale ps = expand ? ComputePanelScale(s.variant, s.panel, w, h) : PanelScale{};
-  std::vector<int32_t> mapX(ow), mapY(oh);
-  for (uint32_t x = 0; x < ow; ++x) {
-    const int64_t d = int64_t(x) - ps.xOffset;
-    const int64_t sx = d < 0 ? -1 : d * ps.hDen / ps.hNum;
-    mapX[x] = sx >= 0 && sx < w ? int32_t(sx) : -1;
-  }
-  for (uint32_t y = 0; y < oh; ++y) {
-    const int64_t d = int64_t(y) - ps.yOffset;
-    const int64_t sy = d < 0 ? -1 : d * ps.vDen / ps.vNum;
-    mapY[y] = sy >= 0 && sy < h ? int32_t(sy) : -1;
-  }
-
   z9::Image out(int(ow), int(oh), 0);
   if (!s.outputOn) return out;
 
-  // The overlay layer.
-  const OverlayState& o = s.overlay;
+  // Output pixel -> index of the desktop pixel, or -1 (black).
+  std::vector<int64_t> source(size_t{ow} * oh, -1);
+  if (!expand) {
+    for (size_t i = 0; i < source.size(); ++i)
+      if (valid[i]) source[i] = int64_t(i);
+  } else {
+    const PanelScale ps = ComputePanelScale(s.variant, s.panel, w, h);
+    std::vector<int32_t> mapX(ow), mapY(oh);
+    for (uint32_t x = 0; x < ow; ++x) {
+      const int64_t d = int64_t(x) - ps.xOffset;
+      const int64_t sx = d < 0 ? -1 : d * ps.hDen / ps.hNum;
+      mapX[x] = sx >= 0 && sx < w ? int32_t(sx) : -1;
+    }
+    for (uint32_t y = 0; y < oh; ++y) {
+      const int64_t d = int64_t(y) - ps.yOffset;
+      const int64_t sy = d < 0 ? -1 : d * ps.vDen / ps.vNum;
+      mapY[y] = sy >= 0 && sy < h ? int32_t(sy) : -1;
+    }
+    for (uint32_t y = 0; y < oh; ++y) {
+      if (mapY[y] < 0) continue;
+      for (uint32_t x = 0; x < ow; ++x) {
+        if (mapX[x] < 0) continue;
+        const size_t i = size_t(mapY[y]) * w + size_t(mapX[x]);
+        if (valid[i]) source[size_t{y} * ow + x] = int64_t(i);
+      }
+    }
+  }
+  for (size_t i = 0; i < source.size(); ++i)
+    if (source[i] >= 0) out.pixels[i] = rgb[size_t(source[i])];
+
+  // The overlay layer, over its window only.
   const uint32_t blend = BlendCode(o);
   const bool overlayOn = (o.cr67 & vga::CR67_OVERLAY_MODE) != 0 &&
                          (blend == mmio::kBlendOverlay || blend == mmio::kBlendDestKey ||
                           blend == mmio::kBlendSourceKey) &&
                          o.windowStart != 0xFFFFFFFFu;
-  const OverlayWindow win = DecodeOverlayWindow(o);
-  const PixelFormat of = OverlayFormat(s.variant, o.control);
-  const bool indexKey = f == PixelFormat::Palette8 && (o.keyLow & 0x20000000u);
-
-  for (uint32_t y = 0; y < oh; ++y) {
-    for (uint32_t x = 0; x < ow; ++x) {
-      uint32_t pixel = 0, key = 0;
-      bool have = false;
-      if (mapX[x] >= 0 && mapY[y] >= 0) {
-        const size_t i = size_t(mapY[y]) * w + size_t(mapX[x]);
-        if (valid[i]) {
-          pixel = ToRgb(s, f, raw[i]);
-          key = indexKey ? (raw[i] & 0xFF) : KeyValue(f, raw[i], pixel);
-          have = true;
-        }
-      }
-      if (overlayOn && int32_t(x) >= win.x && int32_t(x) < win.x + win.width &&
-          int32_t(y) >= win.y && int32_t(y) < win.y + win.height) {
-        bool show = true;
-        OverlaySample os{};
+  if (overlayOn) {
+    const OverlayWindow win = DecodeOverlayWindow(o);
+    const PixelFormat of = OverlayFormat(s.variant, o.control);
+    const int32_t x0 = std::max(win.x, 0), y0 = std::max(win.y, 0);
+    const int32_t x1 = std::min<int64_t>(int64_t(win.x) + win.width, ow);
+    const int32_t y1 = std::min<int64_t>(int64_t(win.y) + win.height, oh);
+    for (int32_t y = y0; y < y1; ++y) {
+      for (int32_t x = x0; x < x1; ++x) {
+        const int64_t si = source[size_t(y) * ow + size_t(x)];
         if (blend == mmio::kBlendDestKey) {
-          show = have && (indexKey ? (key & 0xFF) == (o.keyLow & 0xFF)
-                                   : KeyMatches(key, o.keyLow, o.keyHigh));
+          if (si < 0) continue;
+          const uint32_t k = key[size_t(si)];
+          const bool match = indexKey ? (k & 0xFF) == (o.keyLow & 0xFF) : KeyMatches(k, o.keyLow, o.keyHigh);
+          if (!match) continue;
         }
-        if (show) {
-          os = SampleOverlay(s, of, int32_t(x) - win.x, int32_t(y) - win.y);
-          if (blend == mmio::kBlendSourceKey && KeyMatches(os.key, o.keyLow, o.keyHigh)) show = false;
-        }
-        if (show) pixel = os.rgb;
+        const OverlaySample os = SampleOverlay(s, of, x - win.x, y - win.y);
+        if (blend == mmio::kBlendSourceKey && KeyMatches(os.key, o.keyLow, o.keyHigh)) continue;
+        out.at(x, y) = os.rgb;
       }
-      out.at(int(x), int(y)) = pixel;
     }
   }
 
