@@ -24,6 +24,14 @@ TEST(Picture, FirstDifferenceAndCount) {
   EXPECT_EQ(d.mismatched, 20u);
 }
 
+TEST(Picture, DacWidth) {
+  z9::Image a(2, 1, 0xFF3366);
+  CutToDacWidth(&a, 8);
+  EXPECT_EQ(a.at(0, 0), 0xFF3366u);
+  CutToDacWidth(&a, 6);
+  EXPECT_EQ(a.at(1, 0), 0xFC3064u);
+}
+
 TEST(Picture, DifferencePngsAreWritten) {
   z9::Image a(6, 3, 0x808080), b(6, 3, 0x808080);
   b.at(2, 2) = 0x000000;

@@ -1,6 +1,8 @@
 // z9sim run: draws a scene through the driver on an emulated board (or on
 // the software reference) and saves what the monitor shows as a PNG.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
 #include "command.h"
@@ -131,6 +133,9 @@ int Run(const std::vector<std::string>& args) {
     if (faults.Total())
       std::fprintf(stderr, "z9sim run: the board counted %u faults\n", faults.Total());
   }
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::path(out).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   if (!z9::WritePng(picture, out, &error)) {
     std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
     return 1;

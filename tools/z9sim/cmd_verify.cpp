@@ -1,6 +1,8 @@
 // z9sim verify: draws the same calls through the driver on an emulated
 // board and on the software reference, and compares the pictures.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <cstdlib>
 #include <memory>
 
@@ -125,6 +127,9 @@ int Verify(const std::vector<std::string>& args) {
   uint64_t mismatched = 0;
   auto check = [&](const std::string& name, const std::string& what) {
     z9::Image expected = reference->Picture();
+    // At 8 bpp the palette reaches the monitor through the DAC at its width.
+    if (reference->format() == BMF_8BPP)
+      z9::frontend::CutToDacWidth(&expected, int(world.Board().Mode().dacBits));
     z9::Image actual = device->Picture();
     z9::frontend::Comparison c = z9::frontend::ComparePictures(expected, actual);
     if (!c.mismatched) return;
@@ -136,6 +141,8 @@ int Verify(const std::vector<std::string>& args) {
       std::printf("%s: %s: %llu pixels differ, first at (%d, %d): expected %06X, actual %06X\n",
                   name.c_str(), what.c_str(), (unsigned long long)c.mismatched, c.x, c.y,
                   c.expected, c.actual);
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
     std::string prefix = outDir + "/verify-" + name;
     if (!z9::frontend::WriteComparisonPngs(prefix, expected, actual, &error))
       std::fprintf(stderr, "z9sim verify: %s\n", error.c_str());

@@ -49,6 +49,7 @@ std::unique_ptr<Canvas> Canvas::Reference(SIZEL size, ULONG iFormat) {
 std::unique_ptr<Canvas> Canvas::ReferenceLike(const Canvas& other) {
   std::unique_ptr<Canvas> c = Reference(other.size(), other.format());
   if (!c) return nullptr;
+  if (other.device_) c->ditherTarget_ = other.screen_;
   if (HPALETTE copy = CopyPalette(other.palette_)) {
     EngDeletePalette(c->palette_);
     c->palette_ = copy;
@@ -213,7 +214,8 @@ CallBrush MakeBrush(const Canvas& canvas, const Brush& b, SURFOBJ* target, HPALE
       break;
     case Brush::Kind::kDither:
       cb.brush = std::make_unique<BrushObject>(
-          BrushObject::Dither{SwapRedBlue(b.rgb), canvas.DeviceColor(b.rgb)}, target);
+          BrushObject::Dither{SwapRedBlue(b.rgb), canvas.DeviceColor(b.rgb)},
+          canvas.DitherTarget(target));
       break;
   }
   return cb;

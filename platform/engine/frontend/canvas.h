@@ -115,6 +115,8 @@ class Canvas {
   // A plain engine bitmap of the format with the standard screen palette.
   static std::unique_ptr<Canvas> Reference(SIZEL size, ULONG iFormat);
   // A reference of the same size, format and palette as another canvas.
+  // Dithered brushes take the other canvas's device dither cells (the
+  // device's choice of colours), so that both show the same dither.
   static std::unique_ptr<Canvas> ReferenceLike(const Canvas& other);
   // The primary surface of an enabled device. picture gives what the
   // monitor shows (the board's scan-out); without it the screen surface is
@@ -126,6 +128,8 @@ class Canvas {
   Canvas& operator=(const Canvas&) = delete;
 
   SURFOBJ* screen() const { return screen_; }
+  // The surface whose device makes dither cells for brushes drawn on target.
+  SURFOBJ* DitherTarget(SURFOBJ* target) const { return ditherTarget_ ? ditherTarget_ : target; }
   SIZEL size() const { return screen_->sizlBitmap; }
   ULONG format() const { return screen_->iBitmapFormat; }
   HPALETTE palette() const { return palette_; }
@@ -217,6 +221,7 @@ class Canvas {
   bool ownsPalette_ = false;
   std::function<z9::Image()> picture_;
   std::vector<Bitmap> bitmaps_;  // device bitmaps, for their palette
+  SURFOBJ* ditherTarget_ = nullptr;  // the surface whose device dithers brushes
   Counts counts_;
 };
 

@@ -4,6 +4,13 @@
 
 namespace z9::frontend {
 
+void CutToDacWidth(z9::Image* picture, int dacBits) {
+  if (dacBits >= 8 || dacBits <= 0) return;
+  uint32_t keep = (0xFFu << (8 - dacBits)) & 0xFF;
+  uint32_t mask = keep << 16 | keep << 8 | keep;
+  for (uint32_t& p : picture->pixels) p &= mask;
+}
+
 Comparison ComparePictures(const z9::Image& expected, const z9::Image& actual) {
   Comparison c;
   if (expected.width != actual.width || expected.height != actual.height) {

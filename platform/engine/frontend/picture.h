@@ -17,6 +17,11 @@ struct Comparison {
   uint32_t expected = 0, actual = 0;
 };
 
+// What a monitor fed through a palette DAC of dacBits per gun (6 or 8)
+// shows for the picture: each channel keeps its top dacBits bits, shown
+// as value << (8 - dacBits).
+void CutToDacWidth(z9::Image* picture, int dacBits);
+
 Comparison ComparePictures(const z9::Image& expected, const z9::Image& actual);
 
 // Equal pixels as a dim copy of the expected picture, differing ones in
