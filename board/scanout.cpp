@@ -69,15 +69,20 @@ uint32_t LoadPixel(const uint8_t* p, uint32_t bytes) {
   }
 }
 
+// What an 8 bpp pixel is compared with a colour key as: its palette colour,
+// or its index (ColourKeyLow bit 29).
+enum class PaletteKey : uint8_t { Colour, Index };
+
 // One line of primary pixels into colours and key values; the format is
 // decided once per line, not per pixel.
 void ConvertRow(const DisplayState& s, PixelFormat f, const uint8_t* line, uint32_t w,
-                const std::array<uint32_t, 256>& palette, bool indexKey, uint32_t* rgb, uint32_t* key) {
+                const std::array<uint32_t, 256>& palette, PaletteKey paletteKey, uint32_t* rgb,
+                uint32_t* key) {
   switch (f) {
     case PixelFormat::Palette8:
       for (uint32_t x = 0; x < w; ++x) {
         rgb[x] = palette[line[x] & s.dacMask];
-        key[x] = indexKey ? line[x] : rgb[x];
+        key[x] = paletteKey == PaletteKey::Index ? line[x] : rgb[x];
       }
       return;
     case PixelFormat::Rgb555:
@@ -104,7 +109,7 @@ void ConvertRow(const DisplayState& s, PixelFormat f, const uint8_t* line, uint3
 }
 
 // The primary layer (width x height) as colours and key values.
-void ReadPrimary(const DisplayState& s, PixelFormat f, bool indexKey, std::vector<uint32_t>& rgb,
+void ReadPrimary(const DisplayState& s, PixelFormat f, PaletteKey paletteKey, std::vector<uint32_t>& rgb,
                  std::vector<uint32_t>& key, uint32_t w, uint32_t h, std::vector<uint8_t>& valid) {
   std::array<uint32_t, 256> palette;
   for (uint32_t i = 0; i < 256; ++i) palette[i] = PaletteRgb(s, i);
@@ -130,7 +135,7 @@ void ReadPrimary(const DisplayState& s, PixelFormat f, bool indexKey, std::vecto
     } else {
       std::copy_n(s.memory + s.startAddress + size_t{y} * pitch, lineBytes, line.data());
     }
-    ConvertRow(s, f, line.data(), w, palette, indexKey, &rgb[size_t{y} * w], &key[size_t{y} * w]);
+    ConvertRow(s, f, line.data(), w, palette, paletteKey, &rgb[size_t{y} * w], &key[size_t{y} * w]);
   }
 }
 
@@ -205,7 +210,7 @@ z9::Image Compose(const DisplayState& s) {
   const bool indexKey = f == PixelFormat::Palette8 && (o.keyLow & 0x20000000u);
   std::vector<uint32_t> rgb(size_t{w} * h, 0), key(size_t{w} * h, 0);
   std::vector<uint8_t> valid(size_t{w} * h, 1);
-  ReadPrimary(s, f, indexKey, rgb, key, w, h, valid);
+  ReadPrimary(s, f, indexKey ? PaletteKey::Index : PaletteKey::Colour, rgb, key, w, h, valid);
 
   // Output size and the map from output pixels to desktop pixels.
   const bool expand = s.panel.presence == PanelPresence::Present &&

@@ -172,3 +172,52 @@ TEST(FetchTrace, CommandTraceHasOneBlockPerBatch) {
 
 }  // namespace
 }  // namespace z9::board::test
+
+namespace z9::board::test {
+namespace {
+
+TEST(FetchQueue, BatchesKickedWhileBusyQueueAndCountAsPendingWork) {
+  Board board(Config(ChipVariant::B));
+  board.SetDisplayMode(Mode(256, 64, 32));
+  CommandBuffer cb(board, 4);
+  SetScreenDescriptor(cb.bus(), 256, 32);
+  cb.Kick(0, {0x4BCC8000, 1, 0, 256 | 64 << 16});
+  cb.Kick(1, {0x4BCC8000, 2, 0, 256 | 64 << 16});
+  EXPECT_EQ(cb.bus().R32(0x48C60) & 0x1FFFFF, 2u);
+  EXPECT_EQ(cb.ShadowSlot(), 1u);
+  int reads = 0;
+  while ((cb.bus().R32(0x48C60) & 0x1FFFFF) == 2 && reads < 100) ++reads;
+  EXPECT_EQ(cb.bus().R32(0x48C60) & 0x1FFFFF, 1u) << "the first batch finished first";
+  cb.bus().WaitIdle();
+  EXPECT_TRUE(cb.bus().Idle());
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(board.VideoMemory())[0], 2u);
+}
+
+TEST(FetchQueue, ShadowPageOutsideDmaMemoryIsAFaultButTheBatchRuns) {
+  Board board(Config(ChipVariant::A));
+  board.SetDisplayMode(Mode(64, 16, 32));
+  CommandBuffer cb(board, 2);
+  SetScreenDescriptor(cb.bus(), 64, 32);
+  cb.bus().W32(0x48C0C, 0x40000000 | 1);  // no DMA region there
+  cb.Kick(0, {0x4BCC8000, 9, 0, 1 | 1 << 16});
+  cb.bus().WaitIdle();
+  EXPECT_EQ(board.LastFetchFault(), FetchFault::ShadowNotMapped);
+  EXPECT_EQ(board.Faults().fetch, 1u);
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(board.VideoMemory())[0], 9u);
+  // With the enable bit clear nothing is written and nothing faults.
+  cb.bus().W32(0x48C0C, 0x40000000);
+  cb.Kick(1, {0x4BCC8000, 10, 0, 1 | 1 << 16});
+  EXPECT_EQ(board.Faults().fetch, 1u);
+}
+
+TEST(FetchQueue, WindowAcceptsOnlyThirtyTwoBitWrites) {
+  Board board(Config(ChipVariant::A));
+  auto* window = static_cast<uint8_t*>(board.CommandWindow());
+  WRITE_REGISTER_USHORT(reinterpret_cast<USHORT*>(window), 0x1234);
+  EXPECT_EQ(board.LastFetchFault(), FetchFault::BadAccess);
+  READ_REGISTER_ULONG(reinterpret_cast<ULONG*>(window + 0x10));
+  EXPECT_EQ(board.Faults().fetch, 2u);
+}
+
+}  // namespace
+}  // namespace z9::board::test

@@ -32,6 +32,16 @@ void ExpectPicture(const z9::Image& got, const z9::Image& want) {
         ADD_FAILURE() << "pixel " << x << "," << y << ": got " << std::hex << got.at(x, y) << " want "
                       << want.at(x, y);
   EXPECT_EQ(mismatches, 0);
+  if (mismatches) {
+    // Both pictures and their difference, for a look at what went wrong.
+    const std::string stem = ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    z9::Image diff(want.width, want.height);
+    for (size_t i = 0; i < diff.pixels.size(); ++i) diff.pixels[i] = got.pixels[i] ^ want.pixels[i];
+    WritePng(got, stem + "_actual.png");
+    WritePng(want, stem + "_expected.png");
+    WritePng(diff, stem + "_difference.png");
+    ADD_FAILURE() << "pictures written to " << stem << "_*.png";
+  }
 }
 
 // 8 bpp: the DAC is the palette, at the mode's DAC width.

@@ -197,3 +197,50 @@ TEST(VirtualTime, AlternatingPollsOfTwoLiveRegistersEnd) {
 
 }  // namespace
 }  // namespace z9::board::test
+
+namespace z9::board::test {
+namespace {
+
+struct MaskCase {
+  ChipVariant variant;
+  uint32_t written, shown;
+};
+
+class StartAddressMask : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(StartAddressMask, StartAddressKeepsTheChipsBits) {
+  Board board(Config(GetParam().variant, 32u << 20));
+  board.SetDisplayMode(Mode(16, 2, 32));
+  Bus bus(board);
+  const uint32_t shown = GetParam().shown;
+  for (uint32_t i = 0; i < 32; ++i) std::memcpy(board.VideoMemory() + shown + 4 * i, &i, 4);
+  bus.W32(0x81C0, GetParam().written);
+  while (!bus.InRetrace()) {}
+  EXPECT_EQ(board.ScanOut().at(3, 1), 19u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, StartAddressMask,
+                         ::testing::Values(MaskCase{ChipVariant::A, 0x0900000, 0x100000},
+                                           MaskCase{ChipVariant::B, 0x1880000, 0x080000},
+                                           MaskCase{ChipVariant::C, 0x1900000, 0x1900000},
+                                           MaskCase{ChipVariant::C, 0x3900000, 0x1900000}));
+
+TEST(Power, TimingKeepsRunningWhenThePictureIsOff) {
+  Board board(Config(ChipVariant::C));
+  board.SetDisplayMode(Mode(640, 480, 16, 60));
+  board.SetPowerState(PowerState::Off);
+  Bus bus(board);
+  while (!bus.InRetrace()) {}
+  while (bus.InRetrace()) {}
+  while (!bus.InRetrace()) {}
+  LONGLONG t0 = 0, t1 = 0;
+  EngQueryPerformanceCounter(&t0);
+  while (bus.InRetrace()) {}
+  while (!bus.InRetrace()) {}
+  EngQueryPerformanceCounter(&t1);
+  EXPECT_EQ((100000000 + (t1 - t0) / 2) / (t1 - t0), 60);
+  EXPECT_EQ(board.ScanOut().at(0, 0), 0u);
+}
+
+}  // namespace
+}  // namespace z9::board::test
