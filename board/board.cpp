@@ -428,7 +428,7 @@ void Board::Trace(TraceEvent event, uint32_t offset, uint32_t index, uint32_t va
 // --- Register aperture -----------------------------------------------------
 
 Board::Live Board::LiveKind(uint32_t offset, unsigned size) const {
-  if (offset == vga::kInputStatus1 && size == 1) return Live::InputStatus;
+  if (offset == vga::kInputStatus1) return Live::InputStatus;
   if (offset == vga::kCrtcData && size == 1 && crIndex_ == vga::CR33) return Live::Cr33;
   if (offset == mmio::kScanLineCounter) return Live::ScanLine;
   if (offset == mmio::kEngineStatus) return Live::EngineStatus;
@@ -532,10 +532,9 @@ uint32_t Board::BusRead(uint32_t offset, unsigned size) {
   const Live live = LiveKind(offset, size);
   uint32_t v = 0;
   if (offset >= vga::kPortFirst && offset <= vga::kPortLast) {
-    if (live != Live::None) {
-      v = ReadLive(live);
-    } else {
-      for (unsigned i = 0; i < size; ++i) v |= uint32_t{PortRead(offset + i)} << (8 * i);
+    for (unsigned i = 0; i < size; ++i) {
+      const uint32_t byte = i == 0 && live != Live::None ? ReadLive(live) : PortRead(offset + i);
+      v |= (byte & 0xFF) << (8 * i);
     }
     Trace(TraceEvent::PortRead, offset, offset == vga::kCrtcData ? crIndex_ : srIndex_, v, size);
     return v;
