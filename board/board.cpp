@@ -700,7 +700,9 @@ void Board::ExecuteKick(const Kick& kick) {
   std::vector<uint32_t> words(kick.bytes / 4);
   std::memcpy(words.data(), batch, kick.bytes);
   if (commandTrace_)
-    WriteCommandTraceBlock(*commandTrace_, batches_, kick.slot, kick.busAddress, Now(), words.data(), words.size());
+    WriteCommandTraceBlock(*commandTrace_,
+                           {batches_, kick.slot, kick.busAddress, Now(), regs_[mmio::kGlobalDescriptor / 4]},
+                           words.data(), words.size());
   const uint64_t cycles = engine_->Execute(words.data(), words.size());
   timeline_.Add(Now(), cycles + kick.bytes / 8);
 }

@@ -53,11 +53,14 @@ std::string FormatRegisterTrace(const RegisterTraceRecord& r) {
   return buf;
 }
 
-void WriteCommandTraceBlock(std::ostream& out, uint64_t batch, uint32_t slot, uint32_t busAddress,
-                            uint64_t tick, const uint32_t* words, size_t count) {
+void WriteCommandTraceBlock(std::ostream& out, const BatchInfo& info, const uint32_t* words,
+                            size_t count) {
   char buf[128];
   std::snprintf(buf, sizeof buf, "# batch %llu slot %u bus %08X bytes %zu tick %llu\n",
-                (unsigned long long)batch, slot, busAddress, count * 4, (unsigned long long)tick);
+                (unsigned long long)info.batch, info.slot, info.busAddress, count * 4,
+                (unsigned long long)info.tick);
+  out << buf;
+  std::snprintf(buf, sizeof buf, "# global-descriptor %08X\n", info.globalDescriptor);
   out << buf;
   for (const std::string& line : DecodeCommands(words, count)) out << "# " << line << '\n';
   for (size_t i = 0; i < count; ++i) {

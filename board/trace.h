@@ -4,6 +4,7 @@
 // command window (and per direct access made by the miniport).
 // Command trace: one block per batch executed:
 //   # batch <n> slot <s> bus <address> bytes <n> tick <t>
+//   # global-descriptor <word>      (the screen's descriptor when the batch ran)
 //   # <decoded command>             (one comment line per command)
 //   <word> <word> ...                (hexadecimal, eight per line)
 //   (blank line)
@@ -54,7 +55,15 @@ using RegisterTraceSink = std::function<void(const RegisterTraceRecord&)>;
 std::string FormatRegisterTrace(const RegisterTraceRecord& record);
 
 // Writes one command-trace block.
-void WriteCommandTraceBlock(std::ostream& out, uint64_t batch, uint32_t slot, uint32_t busAddress,
-                            uint64_t tick, const uint32_t* words, size_t count);
+struct BatchInfo {
+  uint64_t batch = 0;
+  uint32_t slot = 0;
+  uint32_t busAddress = 0;
+  uint64_t tick = 0;
+  uint32_t globalDescriptor = 0;
+};
+
+void WriteCommandTraceBlock(std::ostream& out, const BatchInfo& info, const uint32_t* words,
+                            size_t count);
 
 }  // namespace z9::board

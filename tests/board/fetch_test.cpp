@@ -165,6 +165,7 @@ TEST(FetchTrace, CommandTraceHasOneBlockPerBatch) {
   board.SetCommandTrace(nullptr);
   const std::string text = trace.str();
   EXPECT_NE(text.find("# batch 1 slot 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("# global-descriptor 00200049"), std::string::npos) << text;
   EXPECT_NE(text.find("4BCC8000 00123456 00020001 00040003 C0000000 C0000000 C0000000 C0000000"),
             std::string::npos)
       << text;
