@@ -73,7 +73,8 @@ TEST(RegistryValues, DwordsAreWrittenAndReadBackByName) {
   EXPECT_EQ(read.returned, 4u);
   EXPECT_EQ(read.Dword(0), 12u);
 
-  Answer missing = rig.Send(Z9_IOCTL_READ_REGISTRY_DWORD, u"NtscTvPositionY", 34, 4);
+  const WCHAR other[] = u"NtscTvPositionY";
+  Answer missing = rig.Send(Z9_IOCTL_READ_REGISTRY_DWORD, other, sizeof other, 4);
   EXPECT_NE(missing.status, 0u);
   EXPECT_EQ(missing.returned, 0u);
   // A name whose zero lies past the stated input size is not read.
