@@ -121,11 +121,11 @@ int Verify(const std::vector<std::string>& args) {
     std::fprintf(stderr, "z9sim verify: cannot make the reference bitmap\n");
     return 1;
   }
-  // The pointer is not part of the compared picture.
-  device->MovePointer(-1, -1);
 
   uint64_t mismatched = 0;
   auto check = [&](const std::string& name, const std::string& what) {
+    // The pointer is not part of the compared picture.
+    device->MovePointer(-1, -1);
     z9::Image expected = reference->Picture();
     // At 8 bpp the palette reaches the monitor through the DAC at its width.
     if (reference->format() == BMF_8BPP)

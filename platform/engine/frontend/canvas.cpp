@@ -24,6 +24,21 @@ using z9::eng::Region;
 
 constexpr MIX kCopyPen = R2_COPYPEN | R2_COPYPEN << 8;
 
+// The engine hands drivers only source rectangles inside the source
+// surface: the target rectangle is cut to where the source exists, and the
+// source point moves with its left and top edges. False when nothing is left.
+bool ClipToSource(RECTL* r, POINTL* pt, const SURFOBJ* src) {
+  LONG dx = pt->x - r->left, dy = pt->y - r->top;
+  RECTL s{-dx, -dy, src->sizlBitmap.cx - dx, src->sizlBitmap.cy - dy};
+  r->left = std::max(r->left, s.left);
+  r->top = std::max(r->top, s.top);
+  r->right = std::min(r->right, s.right);
+  r->bottom = std::min(r->bottom, s.bottom);
+  pt->x = r->left + dx;
+  pt->y = r->top + dy;
+  return r->left < r->right && r->top < r->bottom;
+}
+
 RECTL Union(const RECTL& a, const RECTL& b) {
   return RECTL{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                std::max(a.bottom, b.bottom)};
@@ -258,6 +273,9 @@ void Canvas::Copy(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, POINTL srcPt
   z9::eng::XlateObject xlate(srcPalette ? srcPalette : PaletteOf(from), PaletteOf(trg));
   Region region = ClipRegion(trg, clip);
   RECTL r = dstRect;
+  if (z9::render::Rop3UsesSource(rop4 & 0xFF) || z9::render::Rop3UsesSource(rop4 >> 8)) {
+    if (!ClipToSource(&r, &srcPt, from)) return;
+  }
   ClipObject co(region, r);
   if (rop4 == 0xCCCC && !brush) {
     auto f = Hooked<INDEX_DrvCopyBits>(trg, HOOK_COPYBITS);
@@ -282,6 +300,14 @@ void Canvas::MaskedCopy(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, POINTL
   z9::eng::XlateObject xlate(srcPalette ? srcPalette : PaletteOf(from), PaletteOf(trg));
   Region region = ClipRegion(trg, clip);
   RECTL r = dstRect;
+  if (!ClipToSource(&r, &srcPt, from)) return;
+  // The mask moves with the cut target rectangle too.
+  maskPt.x += r.left - dstRect.left;
+  maskPt.y += r.top - dstRect.top;
+  RECTL cut = r;
+  if (!ClipToSource(&r, &maskPt, mask)) return;
+  srcPt.x += r.left - cut.left;
+  srcPt.y += r.top - cut.top;
   ClipObject co(region, r);
   POINTL org{0, 0};
   BitBlt(trg, from, mask, co.get(), xlate.get(), &r, &srcPt, &maskPt, nullptr, &org, rop4);

@@ -217,6 +217,23 @@ bool DrawDesktop(Canvas& c, std::string* error) {
   // A screen-to-screen copy: the first icon again beside the start button.
   c.Copy(nullptr, RECTL{90, taskbarTop + 3, 90 + 24, taskbarTop + 27}, nullptr,
          POINTL{26, 16});
+  // The mouse pointer, an arrow: AND mask above, XOR mask below (nothing
+  // on the reference, which has no pointer).
+  Bitmap arrow = c.CreateHostBitmap(SIZEL{32, 64}, BMF_1BPP);
+  for (LONG y = 0; y < 32; ++y) {
+    for (LONG x = 0; x < 32; ++x) {
+      bool body = y < 19 && x <= y && x < 12 - (y > 16 ? (y - 16) * 4 : 0);
+      bool tail = y >= 12 && y < 24 && x >= 5 + (y - 12) / 3 && x < 8 + (y - 12) / 3;
+      bool in = body || tail;
+      bool edge = in && (x == 0 || x == y || y == 18 || (tail && (x == 5 + (y - 12) / 3 ||
+                                                                 x == 7 + (y - 12) / 3 || y == 23)));
+      PutPixel(arrow, x, y, in ? 0x000000 : 0xFFFFFF);            // AND: keep the screen outside
+      PutPixel(arrow, x, y + 32, in && !edge ? 0xFFFFFF : 0x000000);  // XOR: white inside
+    }
+  }
+  c.SetPointerShape(arrow.so, 0, 0, W * 3 / 4, H * 3 / 4);
+  c.MovePointer(W * 3 / 4 - 40, H * 3 / 4 - 30);
+  c.DeleteBitmap(&arrow);
   for (Icon& i : icons) {
     c.DeleteBitmap(&i.image);
     c.DeleteBitmap(&i.mask);

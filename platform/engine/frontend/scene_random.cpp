@@ -189,6 +189,8 @@ std::string DrawRandomCase(Canvas& c, uint32_t seed, uint32_t index) {
     case 4: {  // through a device bitmap and back
       SIZEL size{rnd.Int(1, 120), rnd.Int(1, 80)};
       Bitmap dev = c.CreateDeviceBitmap(size);
+      // A device bitmap's pixels are undefined until drawn.
+      c.FillRects(dev.so, {RECTL{0, 0, size.cx, size.cy}}, Brush::Solid(rnd.Color()), 0xF0F0);
       POINTL from{rnd.Int(0, s.cx - 1), rnd.Int(0, s.cy - 1)};
       c.Copy(dev.so, RECTL{0, 0, size.cx, size.cy}, nullptr, from);
       c.FillRects(dev.so, {RECTL{2, 2, size.cx - 2, size.cy - 2}}, Brush::Solid(rnd.Color()),
