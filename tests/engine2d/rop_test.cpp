@@ -80,3 +80,118 @@ TEST(Rop, CopyFromVideoMemoryMatchesTheFormulaForAll256AtEveryDepth) {
 
 }  // namespace
 }  // namespace z9::board::test
+
+namespace z9::board::test {
+namespace {
+
+// Pattern and source both varying: every pixel against the formula, with a
+// monochrome pattern (opaque and transparent), a colour pattern, a host
+// colour source, a colour key, and a host monochrome source.
+uint32_t Dest(uint32_t x, uint32_t y) { return 0x9E3779B9u * (x + 1) ^ 0x85EBCA6Bu * (y + 3); }
+uint32_t Src(uint32_t x, uint32_t y) { return 0xC2B2AE35u * (x + 7) ^ 0x27D4EB2Fu * (y + 1); }
+uint32_t ColourPat(uint32_t x, uint32_t y) { return 0x01000193u * (x * 8 + y + 1); }
+constexpr uint8_t kMono[8] = {0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55};
+bool MonoBit(uint32_t x, uint32_t y) { return (kMono[y & 7] >> (7 - (x & 7))) & 1; }
+uint32_t MonoWord(int half) {
+  uint32_t w = 0;
+  for (int i = 0; i < 4; ++i) w |= uint32_t{kMono[half * 4 + i]} << (8 * i);
+  return w;
+}
+
+enum class PatKind { Mono, MonoTransparent, Colour };
+enum class SrcKind { HostColour, HostColourKeyed, HostMono };
+
+TEST(Rop, PatternAndSourceVaryingTogetherFollowTheFormula) {
+  const uint8_t rops[] = {0xB8, 0xE2, 0x5A, 0xCA, 0x96, 0x1B, 0xF0, 0xCC, 0x66, 0x00};
+  const PatKind pats[] = {PatKind::Mono, PatKind::MonoTransparent, PatKind::Colour};
+  const SrcKind srcs[] = {SrcKind::HostColour, SrcKind::HostColourKeyed, SrcKind::HostMono};
+  const uint32_t fg = 0x00FF8800, bg = 0x000077FF, key = Src(3, 2);
+  const uint32_t x0 = 5, y0 = 3, w = 13, h = 9;
+  for (uint8_t rop : rops)
+    for (PatKind pk : pats)
+      for (SrcKind sk : srcs) {
+        if (pk == PatKind::Colour && sk == SrcKind::HostMono) continue;  // no such header
+        SCOPED_TRACE(testing::Message() << "rop " << int(rop) << " pat " << int(pk) << " src "
+                                        << int(sk));
+        EngineFixture f(64 * 1024);
+        f.SetScreen(32, 32);
+        f.FillBitmap(f.screen, 32, 16, Dest);
+        if (pk == PatKind::Colour) {
+          std::vector<uint32_t> up = {0x4BCC1440, 0x8000, Desc(8, 32), Pt(0, 0), Pt(8, 8)};
+          for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 8; ++x) up.push_back(ColourPat(x, y));
+          ASSERT_EQ(0u, f.Run(up));
+        }
+        uint32_t header = 0x4B000000u | uint32_t{rop} << 16;
+        std::vector<uint32_t> colours;
+        switch (pk) {
+          case PatKind::Mono: header |= 0x8003; colours = {fg, bg}; break;
+          case PatKind::MonoTransparent: header |= 0x8013; colours = {fg}; break;
+          case PatKind::Colour: header |= 0x0008; break;
+        }
+        switch (sk) {
+          case SrcKind::HostColour: header |= 0x040; break;
+          case SrcKind::HostColourKeyed:
+            header |= 0x8240;
+            if (pk == PatKind::Colour) colours = {key};
+            break;
+          case SrcKind::HostMono:
+            // The same two colour words expand the bits.
+            header |= 0x060;
+            colours = {fg, bg};
+            break;
+        }
+        // A keyed source with a mono pattern: the first colour word is both
+        // the key and the pattern foreground.
+        const uint32_t patFg = colours.empty() ? 0 : colours[0];
+        const uint32_t srcKey = sk == SrcKind::HostColourKeyed ? colours[0] : 0;
+        std::vector<uint32_t> words = {header};
+        words.insert(words.end(), colours.begin(), colours.end());
+        words.push_back(Pt(x0, y0));
+        words.push_back(Pt(w, h));
+        if (pk != PatKind::Colour) {
+          words.push_back(MonoWord(0));
+          words.push_back(MonoWord(1));
+        }
+        auto srcPixel = [&](uint32_t i, uint32_t j) {
+          if (sk == SrcKind::HostMono) return ((Src(i, j) >> 7) & 1) ? patFg : (colours.size() > 1 ? colours[1] : 0);
+          if (sk == SrcKind::HostColourKeyed && (i + j) % 3 == 0) return srcKey;
+          return Src(i, j);
+        };
+        for (uint32_t j = 0; j < h; ++j) {
+          if (sk == SrcKind::HostMono) {
+            uint32_t bits = 0;
+            for (uint32_t i = 0; i < w; ++i)
+              if ((Src(i, j) >> 7) & 1) bits |= 1u << ((i / 8) * 8 + 7 - i % 8);
+            words.push_back(bits);
+          } else {
+            for (uint32_t i = 0; i < w; ++i) words.push_back(srcPixel(i, j));
+          }
+        }
+        ASSERT_EQ(0u, f.Run(words));
+        for (uint32_t y = 0; y < 16; ++y)
+          for (uint32_t x = 0; x < 32; ++x) {
+            uint32_t want = Dest(x, y);
+            const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            if (inside) {
+              const uint32_t s = srcPixel(x - x0, y - y0);
+              uint32_t p = 0;
+              bool keep = false;
+              switch (pk) {
+                case PatKind::Mono: p = MonoBit(x, y) ? fg : bg; break;
+                case PatKind::MonoTransparent:
+                  p = fg;
+                  keep = !MonoBit(x, y);
+                  break;
+                case PatKind::Colour: p = ColourPat(x & 7, y & 7); break;
+              }
+              if (sk == SrcKind::HostColourKeyed && s == srcKey) keep = true;
+              if (!keep) want = Expected(rop, p, s, Dest(x, y));
+            }
+            ASSERT_EQ(want, f.Get(f.screen, x, y)) << x << "," << y;
+          }
+      }
+}
+
+}  // namespace
+}  // namespace z9::board::test
