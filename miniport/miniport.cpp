@@ -98,7 +98,9 @@ bool Miniport::Start(std::string* error) {
 }
 
 ULONG Miniport::IoControl(ULONG code, void* in, ULONG inSize, void* out, ULONG outSize,
-                          ULONG* returned) {
+                          ULONG* returnedBytes) {
+  ULONG ignored = 0;
+  ULONG* returned = returnedBytes ? returnedBytes : &ignored;
   *returned = 0;
   ++counts_[code];
   if (auto f = failures_.find(code); f != failures_.end()) {

@@ -75,6 +75,22 @@ TEST_F(OnBoard, TheModeSetAloneShowsTheLinearScreen) {
   EXPECT_EQ(board->Faults().Total(), 0u);
 }
 
+TEST_F(OnBoard, LinearTiledAndDirectDrawViewsAreMappedAndReleased) {
+  struct Case {
+    uint32_t offset, size;
+  } cases[] = {{0, 8u << 20}, {0x2000000, 608 * 8192}, {0, 0x6000000}};
+  for (const Case& c : cases) {
+    VIDEO_SHARE_MEMORY in{nullptr, c.offset, c.size, nullptr};
+    VIDEO_SHARE_MEMORY_INFORMATION out{};
+    ASSERT_EQ(Call(IOCTL_VIDEO_SHARE_VIDEO_MEMORY, &in, sizeof in, &out, sizeof out), 0u)
+        << std::hex << c.offset;
+    EXPECT_NE(out.VirtualAddress, nullptr);
+    VIDEO_SHARE_MEMORY release{nullptr, 0, 0, out.VirtualAddress};
+    EXPECT_EQ(Call(IOCTL_VIDEO_UNSHARE_VIDEO_MEMORY, &release, sizeof release, nullptr, 0), 0u);
+  }
+  EXPECT_EQ(board->Faults().Total(), 0u);
+}
+
 TEST_F(OnBoard, ColourRegistersAreTheEightBitPalette) {
   VIDEO_MODE mode{ModeIndex(800, 600, 8, 60)};
   ASSERT_EQ(Call(IOCTL_VIDEO_SET_CURRENT_MODE, &mode, 4, nullptr, 0), 0u);
