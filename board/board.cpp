@@ -699,11 +699,20 @@ void Board::ExecuteKick(const Kick& kick) {
   // The fetch unit copies the batch at the kick, as a DMA engine would.
   std::vector<uint32_t> words(kick.bytes / 4);
   std::memcpy(words.data(), batch, kick.bytes);
-  if (commandTrace_)
-    WriteCommandTraceBlock(*commandTrace_,
-                           {batches_, kick.slot, kick.busAddress, Now(), regs_[mmio::kGlobalDescriptor / 4]},
-                           words.data(), words.size());
-  const uint64_t cycles = engine_->Execute(words.data(), words.size());
+  uint64_t cycles = 0;
+  if (commandTrace_) {
+    // Run with the engine's per-command trace on, to name refused commands.
+    BatchInfo info{batches_, kick.slot, kick.busAddress, Now(), regs_[mmio::kGlobalDescriptor / 4], {}};
+    engine_->SetTraceSink([&](const CommandTrace& t) {
+      if (t.fault != Fault::None)
+        info.refused.push_back({static_cast<size_t>(t.words.data() - words.data()), FaultName(t.fault)});
+    });
+    cycles = engine_->Execute(words.data(), words.size());
+    engine_->SetTraceSink({});
+    WriteCommandTraceBlock(*commandTrace_, info, words.data(), words.size());
+  } else {
+    cycles = engine_->Execute(words.data(), words.size());
+  }
   timeline_.Add(Now(), cycles + kick.bytes / 8);
 }
 

@@ -63,6 +63,7 @@ void WriteCommandTraceBlock(std::ostream& out, const BatchInfo& info, const uint
   std::snprintf(buf, sizeof buf, "# global-descriptor %08X\n", info.globalDescriptor);
   out << buf;
   for (const std::string& line : DecodeCommands(words, count)) out << "# " << line << '\n';
+  for (const RefusedCommand& r : info.refused) out << "# refused word " << r.word << ": " << r.reason << '\n';
   for (size_t i = 0; i < count; ++i) {
     std::snprintf(buf, sizeof buf, "%08X", words[i]);
     out << buf << ((i % 8 == 7 || i + 1 == count) ? '\n' : ' ');

@@ -6,6 +6,7 @@
 //   # batch <n> slot <s> bus <address> bytes <n> tick <t>
 //   # global-descriptor <word>      (the screen's descriptor when the batch ran)
 //   # <decoded command>             (one comment line per command)
+//   # refused word <i>: <reason>    (one line per command the engine refused)
 //   <word> <word> ...                (hexadecimal, eight per line)
 //   (blank line)
 // Lines starting with '#' are comments; every other token is a 32-bit word
@@ -16,6 +17,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace z9::board {
 
@@ -55,12 +57,18 @@ using RegisterTraceSink = std::function<void(const RegisterTraceRecord&)>;
 std::string FormatRegisterTrace(const RegisterTraceRecord& record);
 
 // Writes one command-trace block.
+struct RefusedCommand {
+  size_t word = 0;        // index of the command's first word in the batch
+  const char* reason = "";
+};
+
 struct BatchInfo {
   uint64_t batch = 0;
   uint32_t slot = 0;
   uint32_t busAddress = 0;
   uint64_t tick = 0;
   uint32_t globalDescriptor = 0;
+  std::vector<RefusedCommand> refused;
 };
 
 void WriteCommandTraceBlock(std::ostream& out, const BatchInfo& info, const uint32_t* words,

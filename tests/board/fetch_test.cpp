@@ -162,6 +162,9 @@ TEST(FetchTrace, CommandTraceHasOneBlockPerBatch) {
   CommandBuffer cb(board, 2);
   SetScreenDescriptor(cb.bus(), 64, 32);
   cb.Kick(1, SolidFill(0x123456, 1, 2, 3, 4));
+  cb.bus().WaitIdle();
+  // The second command names a 24 bpp bitmap, which the engine refuses.
+  cb.Kick(0, {0x4BCC8000, 1, 0, 1 | 1 << 16, 0x4BCC8C00, 0, 64 | 24 << 16, 2, 0, 1 | 1 << 16});
   board.SetCommandTrace(nullptr);
   const std::string text = trace.str();
   EXPECT_NE(text.find("# batch 1 slot 1"), std::string::npos) << text;
@@ -169,6 +172,9 @@ TEST(FetchTrace, CommandTraceHasOneBlockPerBatch) {
   EXPECT_NE(text.find("4BCC8000 00123456 00020001 00040003 C0000000 C0000000 C0000000 C0000000"),
             std::string::npos)
       << text;
+  EXPECT_NE(text.find("# batch 2 slot 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("# refused word 4: "), std::string::npos) << text;
+  EXPECT_EQ(text.find("# refused word 0"), std::string::npos) << text;
 }
 
 }  // namespace
