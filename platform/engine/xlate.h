@@ -9,6 +9,7 @@
 // becomes 1, every other colour 0.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "ddi/winddi.h"
@@ -26,13 +27,22 @@ struct XlateObject {
   FLONG srcMasks[3], dstMasks[3];
   std::vector<ULONG> dstColors;  // indexed destination entries
   ULONG monoBackground;          // XO_TO_MONO: source pixel value that maps to 1
-  // Computed translations to an indexed destination remember recent
-  // results (a nearest-colour search per pixel would be slow).
+  // Computed translations remember recent results (a nearest-colour search
+  // or a channel repack per pixel would be slow).
   struct CacheEntry {
     ULONG pixel, result;
     bool used;
   };
   mutable std::vector<CacheEntry> cache;
+  // Non-indexed formats as three channel masks (PAL_RGB and PAL_BGR are
+  // bit fields of 8 bits each), with the widening of each source channel.
+  struct Channel {
+    FLONG mask;
+    int shift;
+    int bits;
+    std::array<BYTE, 256> widen;  // channel value -> 8 bits, for bits <= 8
+  };
+  std::array<Channel, 3> srcChannels, dstChannels;
 
   // A trivial translation.
   XlateObject();

@@ -148,6 +148,27 @@ TEST_F(PaletteTest, TranslationForms) {
       ASSERT_EQ(XLATEOBJ_iXlate(toIndexed.get(), v), pb->FromRgb(p8->ToRgb(v))) << v;
     }
 
+  // Computed translations between any two non-indexed formats agree with
+  // the palettes' own colours.
+  HPALETTE p555 = EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0x7C00, 0x03E0, 0x001F);
+  HPALETTE rgb = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
+  HPALETTE bgr = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  HPALETTE p10 = EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0x3FF00000, 0x000FFC00, 0x000003FF);
+  const HPALETTE formats[] = {p565, p888, p555, rgb, bgr, p10};
+  for (HPALETTE from : formats) {
+    for (HPALETTE to : formats) {
+      if (from == to) continue;
+      XlateObject x(from, to);
+      const Palette* pf = PaletteFromHandle(from);
+      const Palette* pt = PaletteFromHandle(to);
+      for (ULONG v = 0; v < 0x40000000; v += 0x00012345) {
+        const ULONG pixel = v & (pf->mode == PAL_BITFIELDS ? (pf->masks[0] | pf->masks[1] | pf->masks[2]) : 0xFFFFFF);
+        ASSERT_EQ(XLATEOBJ_iXlate(x.get(), pixel), pt->FromRgb(pf->ToRgb(pixel))) << std::hex << pixel;
+      }
+    }
+  }
+  for (HPALETTE h : {p555, rgb, bgr, p10}) EngDeletePalette(h);
+
   XlateObject mono(p888, XlateObject::MonoTarget{0x123456});
   EXPECT_TRUE(mono.xo.flXlate & XO_TO_MONO);
   EXPECT_EQ(XLATEOBJ_iXlate(mono.get(), 0x123456), 1u);

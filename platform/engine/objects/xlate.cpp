@@ -1,6 +1,7 @@
 #include "engine/xlate.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/ledger.h"
 #include "engine/objects/registry.h"
@@ -24,6 +25,27 @@ bool SamePixels(const Palette& a, const Palette& b) {
       return a.masks[0] == b.masks[0] && a.masks[1] == b.masks[1] && a.masks[2] == b.masks[2];
     default: return true;
   }
+}
+
+// The three channel masks of a non-indexed format.
+void MasksOf(ULONG mode, const FLONG* masks, FLONG out[3]) {
+  switch (mode) {
+    case PAL_RGB: out[0] = 0x0000FF; out[1] = 0x00FF00; out[2] = 0xFF0000; return;
+    case PAL_BGR: out[0] = 0xFF0000; out[1] = 0x00FF00; out[2] = 0x0000FF; return;
+    default: std::copy(masks, masks + 3, out); return;
+  }
+}
+
+XlateObject::Channel MakeChannel(FLONG mask) {
+  XlateObject::Channel c{mask, mask ? std::countr_zero(mask) : 0, std::popcount(mask), {}};
+  // The palette's own widening, value by value.
+  const FLONG red[3] = {mask, 0, 0};
+  static const std::vector<ULONG> kNone;
+  if (c.bits > 0 && c.bits <= 8) {
+    for (ULONG v = 0; v < (1u << c.bits); ++v)
+      c.widen[v] = RedOf(FormatToRgb(PAL_BITFIELDS, red, kNone, v << c.shift));
+  }
+  return c;
 }
 
 }  // namespace
@@ -55,6 +77,13 @@ XlateObject::XlateObject(HPALETTE src, HPALETTE dst) : XlateObject() {
   std::copy(s->masks, s->masks + 3, srcMasks);
   std::copy(d->masks, d->masks + 3, dstMasks);
   if (d->mode == PAL_INDEXED) dstColors = d->colors;
+  FLONG sm[3], dm[3];
+  MasksOf(s->mode, s->masks, sm);
+  MasksOf(d->mode == PAL_INDEXED ? PAL_RGB : d->mode, d->masks, dm);
+  for (int c = 0; c < 3; ++c) {
+    srcChannels[c] = MakeChannel(sm[c]);
+    dstChannels[c] = MakeChannel(dm[c]);
+  }
 }
 
 XlateObject::XlateObject(std::vector<ULONG> entries) : XlateObject() {
@@ -93,15 +122,30 @@ ULONG XlateObject::Translate(ULONG pixel) const {
   if (xo.flXlate & XO_TABLE) return pixel < table.size() ? table[pixel] : 0;
   if (xo.flXlate & XO_TO_MONO) return pixel == monoBackground ? 1 : 0;
   if (xo.flXlate & XO_TRIVIAL) return pixel;
-  static const std::vector<ULONG> kNoColors;
-  if (dstMode != PAL_INDEXED)
-    return FormatFromRgb(dstMode, dstMasks, dstColors, FormatToRgb(srcMode, srcMasks, kNoColors, pixel));
+  // The source's channels widened to 8 bits.
+  ULONG rgb8[3];
+  for (int c = 0; c < 3; ++c) {
+    const Channel& ch = srcChannels[c];
+    const ULONG v = (pixel & ch.mask) >> ch.shift;
+    rgb8[c] = ch.bits <= 8 ? ch.widen[v] : (v >> (ch.bits - 8)) & 0xFF;
+  }
+  if (dstMode != PAL_INDEXED) {
+    ULONG out = 0;
+    for (int c = 0; c < 3; ++c) {
+      const Channel& ch = dstChannels[c];
+      if (ch.bits == 0) continue;
+      const ULONG v = ch.bits >= 8 ? rgb8[c] << (ch.bits - 8) : rgb8[c] >> (8 - ch.bits);
+      out |= (v << ch.shift) & ch.mask;
+    }
+    return out;
+  }
   constexpr size_t kCacheSize = 4096;
   if (cache.empty()) cache.assign(kCacheSize, CacheEntry{0, 0, false});
   CacheEntry& e = cache[(pixel * 2654435761u) >> 20 & (kCacheSize - 1)];
   if (!e.used || e.pixel != pixel) {
-    e = CacheEntry{pixel, FormatFromRgb(dstMode, dstMasks, dstColors,
-                                        FormatToRgb(srcMode, srcMasks, kNoColors, pixel)),
+    e = CacheEntry{pixel,
+                   FormatFromRgb(PAL_INDEXED, dstMasks, dstColors,
+                                 RgbValue(BYTE(rgb8[0]), BYTE(rgb8[1]), BYTE(rgb8[2]))),
                    true};
   }
   return e.result;
