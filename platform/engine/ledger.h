@@ -48,8 +48,10 @@ std::string FormatTag(ULONG tag);
 ULONG AllocationAttempts();
 
 // Failure injection. FailNthAllocation(1) fails the next attempt, (2) the
-// one after it, and so on; the failure happens once. FailTag makes every
-// attempt with that tag fail until cleared. Both kinds can be armed at once.
+// one after it, and so on; the failure happens once, and (0) disarms it.
+// FailTag makes every attempt with that tag fail until cleared. Both kinds
+// can be armed at once. A zero-size request fails without counting as an
+// injected failure.
 void FailNthAllocation(ULONG n);
 void FailTag(ULONG tag);
 void ClearAllocationFailures();
