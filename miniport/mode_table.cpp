@@ -111,8 +111,8 @@ bool Fits(const VIDEO_MODE_INFORMATION& m, uint32_t usableBytes) {
 uint32_t ChipAttributeFlags(Chip chip) {
   switch (chip) {
     case Chip::A: return ModeCommandBuffer;
-    case Chip::B: return ModeCommandBuffer | ModeStretchBlits;
-    case Chip::C: return ModeCommandBuffer | ModeWideAlignment | ModeStretchBlits | ModeFillWait;
+    case Chip::B: return ModeCommandBuffer;
+    case Chip::C: return ModeCommandBuffer | ModeWideAlignment | ModeFillWait;
   }
   return 0;
 }

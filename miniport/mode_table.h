@@ -10,7 +10,8 @@
 //   bit 14 (0x04000) the engine status shows a pending flip in bit 23: no
 //                    chip (the board keeps bit 23 set and shows a pending
 //                    flip in bit 25, so the driver times flips itself)
-//   bit 15 (0x08000) stretch and YUV blits: ChipVariantB and ChipVariantC
+//   bit 15 (0x08000) stretch and YUV blits: no chip (the 2D engine has no
+//                    scaling or colour-space conversion)
 //   bit 19 (0x80000) wait for the engine after solid fills: ChipVariantC
 // All other bits are 0; bits 1, 9 and 16 are the driver's own.
 #pragma once

@@ -56,11 +56,10 @@ TEST_P(ModeListPerChip, HoldsDesktopModesAndTheEntriesTheDriverRejects) {
 
 INSTANTIATE_TEST_SUITE_P(Chips, ModeListPerChip,
                          ::testing::Values(ChipCase{Chip::A, 1280, ModeCommandBuffer},
-                                           ChipCase{Chip::B, 1600,
-                                                    ModeCommandBuffer | ModeStretchBlits},
+                                           ChipCase{Chip::B, 1600, ModeCommandBuffer},
                                            ChipCase{Chip::C, 1600,
                                                     ModeCommandBuffer | ModeWideAlignment |
-                                                        ModeStretchBlits | ModeFillWait}));
+                                                        ModeFillWait}));
 
 TEST(ModeList, EightBitModesUseASixBitDacAndTrueColourModesTheirMasks) {
   Rig rig(ConfigFor(Chip::B));
