@@ -9,11 +9,7 @@ namespace z9 {
 
 board::BoardConfig BoardConfigFor(const miniport::MiniportConfig& config) {
   board::BoardConfig b;
-  switch (config.chip) {
-    case miniport::Chip::A: b.variant = board::ChipVariant::A; break;
-    case miniport::Chip::B: b.variant = board::ChipVariant::B; break;
-    case miniport::Chip::C: b.variant = board::ChipVariant::C; break;
-  }
+  b.variant = miniport::BoardVariant(config.chip);
   b.videoMemorySize = config.memoryBytes;
   if (config.panel.active) {
     b.panel.presence = board::PanelPresence::Present;
@@ -28,46 +24,9 @@ board::BoardConfig BoardConfigFor(const miniport::MiniportConfig& config) {
   return b;
 }
 
-// The miniport's view of the board.
-class World::Link : public miniport::BoardLink {
- public:
-  explicit Link(board::Board& board) : board_(board) {}
-  uint32_t VideoMemorySize() const override { return board_.VideoMemorySize(); }
-  void* RegisterAperture() override { return board_.RegisterAperture(); }
-  void* CommandWindow() override { return board_.CommandWindow(); }
-  void* MapView(uint32_t offset, uint32_t size) override { return board_.MapView(offset, size); }
-  void UnmapView(void* view) override { board_.UnmapView(view); }
-  bool MapDma(uint32_t bus, void* cpu, uint32_t size) override {
-    return board_.MapDma(bus, cpu, size);
-  }
-  void UnmapDma(uint32_t bus) override { board_.UnmapDma(bus); }
-  void SetDisplayTiming(const miniport::DisplayTiming& t) override {
-    if (t.bitsPerPixel == 0) {
-      board_.Reset();
-      return;
-    }
-    board::DisplayMode mode;
-    mode.width = t.width;
-    mode.height = t.height;
-    mode.bitsPerPixel = t.bitsPerPixel;
-    mode.refreshHz = t.refreshHz;
-    mode.strideBytes = t.strideBytes;
-    mode.dacBits = t.dacBits;
-    mode.hTotal = t.horizontalTotal;
-    mode.vTotal = t.verticalTotal;
-    mode.vRetraceStart = t.vRetraceStart;
-    mode.vRetraceLines = t.vRetraceLines;
-    mode.interlaced = t.interlaced;
-    board_.SetDisplayMode(mode);
-  }
-
- private:
-  board::Board& board_;
-};
-
 World::World(const miniport::MiniportConfig& config)
     : board_(std::make_unique<board::Board>(BoardConfigFor(config))),
-      link_(std::make_unique<Link>(*board_)),
+      link_(std::make_unique<miniport::BoardAdapter>(*board_)),
       miniport_(std::make_unique<miniport::Miniport>(*link_, config)) {
   handle_ = eng::RegisterIoDevice(miniport_.get());
 }

@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "engine/device.h"
 #include "engine/loader.h"
+#include "miniport/host/board_adapter.h"
 #include "miniport/miniport.h"
 
 namespace z9 {
@@ -32,9 +33,8 @@ class World {
   HANDLE MiniportHandle() const { return handle_; }
 
  private:
-  class Link;
   std::unique_ptr<board::Board> board_;
-  std::unique_ptr<Link> link_;
+  std::unique_ptr<miniport::BoardAdapter> link_;
   std::unique_ptr<miniport::Miniport> miniport_;
   HANDLE handle_ = nullptr;
 };
