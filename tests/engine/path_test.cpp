@@ -102,6 +102,12 @@ TEST_F(PathTest, BufferSizesAcrossBoundaries) {
   }
 }
 
+TEST_F(PathTest, ZeroPointBuffersMeanOnePoint) {
+  PathObject path({PathFigure{Points(3, 0), FigureEnd::Open}}, 0);
+  EXPECT_EQ(path.maxPoints, 1u);
+  EXPECT_EQ(EnumerateAll(path.get()).size(), 3u);
+}
+
 TEST_F(PathTest, EmptyPathIsOneEmptyBuffer) {
   PathObject path;
   path.AddFigure({}, FigureEnd::Closed);  // figures without points are dropped
