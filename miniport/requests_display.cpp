@@ -200,7 +200,7 @@ ULONG Miniport::DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, 
   }
 }
 
-// Extension request, input dword 0 the sub-function:
+// Extension request, the input's first 16-bit word the sub-function:
 //   5 out 4: the extension's version (0x0100)
 //   6 in [5, index]; out 4: hardware-information dword `index` (< 789)
 //   7 out 4: the power state
@@ -209,8 +209,11 @@ ULONG Miniport::DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, 
 ULONG Miniport::ExtensionRequest(void* in, ULONG inSize, void* out, ULONG outSize,
                                  ULONG* returned) {
   Reply r(static_cast<const uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize, returned);
-  if (!r.HasInput(1)) return ERROR_INVALID_PARAMETER;
-  switch (r.In(0)) {
+  // The sub-function is the first 16-bit word; arguments are dwords from
+  // byte 4 on.
+  if (inSize < 2) return ERROR_INVALID_PARAMETER;
+  const uint8_t* bytes = static_cast<const uint8_t*>(in);
+  switch (bytes[0] | bytes[1] << 8) {
     case 5: return r.Dwords({kExtensionVersion});
     case 6: {
       if (!r.HasInput(2) || r.In(1) >= Z9_HARDWARE_INFO_DWORDS) return ERROR_INVALID_PARAMETER;
@@ -221,9 +224,10 @@ ULONG Miniport::ExtensionRequest(void* in, ULONG inSize, void* out, ULONG outSiz
       return r.Dwords({display_.active, display_.attached, TvActive() ? display_.tvStandard : 0u,
                        display_.panelMode});
     case 9: {
-      ULONG bytes = inSize - 4 < outSize ? inSize - 4 : outSize;
-      if (bytes) std::memmove(out, static_cast<const uint8_t*>(in) + 4, bytes);
-      r.Returned(bytes);
+      ULONG payload = inSize > 4 ? inSize - 4 : 0;
+      ULONG count = payload < outSize ? payload : outSize;
+      if (count) std::memmove(out, bytes + 4, count);
+      r.Returned(count);
       return NO_ERROR;
     }
     default: return ERROR_INVALID_FUNCTION;

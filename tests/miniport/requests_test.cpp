@@ -77,7 +77,7 @@ TEST(BufferRules, ShortInputsAreRefused) {
       {IOCTL_VIDEO_SHARE_VIDEO_MEMORY, 15, 12},      {IOCTL_VIDEO_UNSHARE_VIDEO_MEMORY, 15, 0},
       {Z9_IOCTL_OVERLAY_REQUEST, 43, 112},           {Z9_IOCTL_QUERY_COMMAND_BUFFER, 23, 24},
       {Z9_IOCTL_QUERY_REGISTRY_DWORD, 31, 32},       {Z9_IOCTL_WRITE_REGISTRY_VALUE, 7, 0},
-      {Z9_IOCTL_EXTENSION_REQUEST, 3, 16},           {Z9_IOCTL_DISPLAY_CONTROL(0x901), 3, 4},
+      {Z9_IOCTL_EXTENSION_REQUEST, 1, 16},           {Z9_IOCTL_DISPLAY_CONTROL(0x901), 3, 4},
   };
   for (const Case& c : cases) {
     Answer a = rig.Send(c.code, zeros, c.shortIn, c.out);
@@ -260,7 +260,13 @@ TEST(Extension, SubFunctionsFiveToNine) {
   EXPECT_EQ(echo.Dword(1), 0x22222222u);
   Answer longer = rig.Send(Z9_IOCTL_EXTENSION_REQUEST, {9, 0x44444444}, 16);
   EXPECT_EQ(longer.returned, 4u);
-  for (uint32_t f : {0u, 1u, 4u, 10u}) {
+  // Only the low 16 bits select; a 2-byte input is enough for a query.
+  EXPECT_EQ(rig.Send(Z9_IOCTL_EXTENSION_REQUEST, {0xABCD0005u}, 4).Dword(0), 0x0100u);
+  uint16_t five = 5;
+  EXPECT_EQ(rig.Send(Z9_IOCTL_EXTENSION_REQUEST, &five, 2, 4).Dword(0), 0x0100u);
+  EXPECT_EQ(rig.Send(Z9_IOCTL_EXTENSION_REQUEST, &five, 1, 4).status,
+            ULONG(ERROR_INVALID_PARAMETER));
+  for (uint32_t f : {0u, 1u, 4u, 10u, 0x105u}) {
     EXPECT_EQ(rig.Send(Z9_IOCTL_EXTENSION_REQUEST, {f}, 16).status, ULONG(ERROR_INVALID_FUNCTION));
   }
 }
