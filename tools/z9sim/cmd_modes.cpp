@@ -1,23 +1,55 @@
 // z9sim modes: the mode records the driver reports through DrvGetModes.
 #include <cstdio>
+#include <cstdlib>
 
 #include "command.h"
 #include "options.h"
+#include "win32/display_settings.h"
 #include "world.h"
 
 namespace {
 
 void Usage(FILE* out) {
   std::fprintf(out,
-               "usage: z9sim modes [--chip A|B|C]\n\n"
+               "usage: z9sim modes [--chip A|B|C] [--settings [FILE]]\n\n"
                "Loads the driver, boots a board of the chosen chip variant (default B)\n"
                "and prints every mode record DrvGetModes returns, one per line as\n"
-               "WIDTHxHEIGHTxBPP@HZ.\n");
+               "WIDTHxHEIGHTxBPP@HZ.\n\n"
+               "--settings writes the list into the emulated display's settings file\n"
+               "that jwlaunch reads (FILE, else $Z9_DISPLAY_SETTINGS or z9display.txt\n"
+               "on drive C:), keeping the current mode when the driver lists it.\n");
+}
+
+// Replaces the settings file's mode list with the driver's modes.
+int WriteSettings(const std::vector<DEVMODEW>& modes) {
+  z9::win32::DisplaySettings settings;
+  z9::win32::DisplaySettings old;
+  bool haveOld = z9::win32::LoadDisplaySettings(&old) == z9::win32::SettingsStatus::Ok;
+  for (const DEVMODEW& m : modes)
+    settings.modes.push_back({m.dmPelsWidth, m.dmPelsHeight, m.dmBitsPerPel, m.dmDisplayFrequency});
+  settings.current = settings.modes.front();
+  for (const auto& m : settings.modes)
+    if (haveOld && m == old.current) settings.current = m;
+  if (z9::win32::SaveDisplaySettings(settings) != z9::win32::SettingsStatus::Ok) {
+    std::fprintf(stderr, "z9sim modes: cannot write %s\n", z9::win32::DisplaySettingsPath().c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "z9sim modes: wrote %zu modes to %s (current %s)\n", settings.modes.size(),
+               z9::win32::DisplaySettingsPath().c_str(),
+               z9::win32::FormatDisplayMode(settings.current).c_str());
+  return 0;
 }
 
 int Modes(const std::vector<std::string>& args) {
   z9::miniport::MiniportConfig config;
+  bool writeSettings = false;
   for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--settings") {
+      writeSettings = true;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0)
+        setenv("Z9_DISPLAY_SETTINGS", args[++i].c_str(), 1);
+      continue;
+    }
     if (args[i] == "--help" || args[i] == "-h") {
       Usage(stdout);
       return 0;
@@ -50,7 +82,7 @@ int Modes(const std::vector<std::string>& args) {
     return 1;
   }
   for (const DEVMODEW& m : modes) std::printf("%s\n", z9::ModeName(m).c_str());
-  return 0;
+  return writeSettings ? WriteSettings(modes) : 0;
 }
 
 }  // namespace
