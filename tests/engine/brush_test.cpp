@@ -115,6 +115,22 @@ TEST_F(BrushTest, RefusedRealisationIsNotRetried) {
   EngDeleteSurface(ToHsurf(pat));
 }
 
+TEST_F(BrushTest, FailedRealisationAllocationGivesNoRealisation) {
+  Start(0);
+  HBITMAP pat = Pattern(3);
+  SURFOBJ* pso = EngLockSurface(ToHsurf(pat));
+  {
+    BrushObject brush(pso, nullptr, nullptr, HS_DDI_MAX, target_);
+    FailTag(kTagBrush);
+    EXPECT_EQ(BRUSHOBJ_pvGetRbrush(brush.get()), nullptr);
+    ClearAllocationFailures();
+    EXPECT_EQ(brush.bo.pvRbrush, nullptr);
+    EXPECT_EQ(InjectedFailures(), 1u);
+  }
+  EngUnlockSurface(pso);
+  EngDeleteSurface(ToHsurf(pat));
+}
+
 TEST_F(BrushTest, HatchBrushesCarryTheirPatternAndColours) {
   Start(0);
   struct Case {
