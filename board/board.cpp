@@ -305,7 +305,9 @@ void Board::SetDisplayMode(const DisplayMode& requested) {
                                           (mode_.interlaced ? vga::CR42_INTERLACED : 0)));
 
   // Pixel-clock PLL closest to hTotal x vTotal x refresh.
-  const uint64_t target = uint64_t{t.hTotal} * t.vTotal * (mode_.refreshHz ? mode_.refreshHz : 60) / 100000;
+  const uint64_t fieldsPerFrame = t.interlaced ? 2 : 1;
+  const uint64_t target =
+      uint64_t{t.hTotal} * t.vTotal * fieldsPerFrame * (mode_.refreshHz ? mode_.refreshHz : 60) / 100000;
   uint64_t best = ~uint64_t{0};
   uint32_t bm = 0, bn = 0, br = 0;
   for (uint32_t r = 0; r < 4; ++r)
@@ -457,7 +459,10 @@ uint32_t Board::LiveValue(Live kind, uint64_t tick) const {
     case Live::ScanLine: {
       // A flat panel's line buffer runs one line ahead of the CRT timing.
       const uint32_t ahead = config_.panel.presence == PanelPresence::Present ? 1 : 0;
-      return (timing_.Sample(tick).line + ahead) & 0x7FF;
+      const BeamState b = timing_.Sample(tick);
+      // Interlaced: the frame line of this field's line (even lines first).
+      const uint32_t line = timing_.Timing().interlaced ? b.line * 2 + (b.frame & 1) : b.line;
+      return (line + ahead) & 0x7FF;
     }
     case Live::EngineStatus: return EngineStatus(tick);
     case Live::Cr33:

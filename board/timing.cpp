@@ -21,6 +21,15 @@ ResolvedTiming ResolveTiming(const DisplayMode& mode) {
   if (t.vRetraceEnd <= t.vRetraceStart) t.vRetraceEnd = t.vRetraceStart + 1;
   const uint32_t hz = mode.refreshHz ? mode.refreshHz : 60;
   t.frameTicks = (kClockHz + hz / 2) / hz;
+  if (mode.interlaced) {
+    // One field: every other line, in half the frame time.
+    t.interlaced = true;
+    t.height = (t.height + 1) / 2;
+    t.vTotal = std::max(t.vTotal / 2, t.height + 2);
+    t.vRetraceStart = std::clamp(t.vRetraceStart / 2, t.height, t.vTotal - 1);
+    t.vRetraceEnd = std::clamp((t.vRetraceEnd + 1) / 2, t.vRetraceStart + 1, t.vTotal);
+    t.frameTicks = (kClockHz + hz) / (2 * hz);
+  }
   return t;
 }
 

@@ -6,7 +6,12 @@
 // ticks (rounded); line L of the frame starts at tick ceil(L x frame / vTotal)
 // and pixel H of a line at the matching fraction of the line.
 //
-// Frame layout (lines counted from the first visible line):
+// An interlaced mode is scanned as two fields per frame: the timing below
+// then describes one field (half the lines, half the frame time), so
+// vertical retrace comes at twice the mode's refresh rate and the measured
+// rate, halved for CR42 bit 5, is the mode's rate.
+//
+// Frame (or field) layout, lines counted from the first visible line:
 //   [0, height)                     active lines; pixels [0, width) active,
 //                                   [width, hTotal) horizontal blanking
 //   [height, vTotal)                vertical blanking
@@ -28,7 +33,8 @@ struct ResolvedTiming {
   uint32_t vTotal = 525;
   uint32_t vRetraceStart = 490;
   uint32_t vRetraceEnd = 492;
-  uint64_t frameTicks = kClockHz / 60;
+  uint64_t frameTicks = kClockHz / 60;  // one field when interlaced
+  bool interlaced = false;
 };
 
 // Fills in the totals a mode leaves at zero and checks the rest.

@@ -53,6 +53,28 @@ INSTANTIATE_TEST_SUITE_P(Modes, RefreshRate,
                                            RateCase{ChipVariant::C, 640, 480, 16, 85},
                                            RateCase{ChipVariant::B, 1280, 1024, 8, 43}));
 
+// An interlaced mode retraces once per field; with CR42 bit 5 set the
+// driver halves its measurement and gets the mode's rate.
+TEST(DisplayTiming, InterlacedModeRetracesPerFieldAndSetsCr42) {
+  Board board(Config(ChipVariant::B));
+  DisplayMode mode = Mode(1024, 768, 8, 43);
+  mode.interlaced = true;
+  board.SetDisplayMode(mode);
+  Bus bus(board);
+  EXPECT_EQ(bus.Cr(0x42) & 0x20, 0x20);
+  while (bus.InRetrace()) {}
+  while (!bus.InRetrace()) {}
+  LONGLONG t0 = 0, t1 = 0, frequency = 0;
+  EngQueryPerformanceCounter(&t0);
+  while (bus.InRetrace()) {}
+  while (!bus.InRetrace()) {}
+  EngQueryPerformanceCounter(&t1);
+  EngQueryPerformanceFrequency(&frequency);
+  const LONGLONG measured = (frequency + (t1 - t0) / 2) / (t1 - t0);
+  EXPECT_EQ(measured, 86);
+  EXPECT_EQ(measured >> 1, 43);
+}
+
 TEST(DisplayTiming, ScanLineBlankingAndRetraceAgree) {
   Board board(Config(ChipVariant::B));
   board.SetDisplayMode(Mode(800, 600, 16, 60));
