@@ -137,3 +137,24 @@ TEST(MemoryAperture, ViewsOutsideTheApertureAreRefused) {
 
 }  // namespace
 }  // namespace z9::board::test
+
+namespace z9::board::test {
+namespace {
+
+// Register ranges have no backing memory: only the register-access routines
+// reach them, a plain dereference faults at once.
+TEST(MemoryApertureDeathTest, PlainDereferencesOfRoutedRangesFault) {
+  Board board(Config(ChipVariant::A, 1u << 20));
+  auto* view = static_cast<uint8_t*>(board.MapView(0, 0x6000000));
+  ASSERT_NE(view, nullptr);
+  auto* regs = static_cast<uint8_t*>(board.RegisterAperture());
+  EXPECT_DEATH({ (void)*reinterpret_cast<volatile uint32_t*>(view + 0x2000000); }, "");
+  EXPECT_DEATH({ (void)*reinterpret_cast<volatile uint32_t*>(view + (1u << 20)); }, "");
+  EXPECT_DEATH({ (void)*reinterpret_cast<volatile uint32_t*>(regs + 0x48C60); }, "");
+  // The linear part is ordinary memory.
+  view[100] = 5;
+  EXPECT_EQ(board.VideoMemory()[100], 5);
+}
+
+}  // namespace
+}  // namespace z9::board::test
