@@ -117,6 +117,7 @@ class Board {
   // --- Observation ------------------------------------------------------
   FaultCounts Faults() const;
   FetchFault LastFetchFault() const;
+  // Kicks the fetch unit accepted (a batch outside DMA memory included).
   uint64_t BatchesExecuted() const;
   z9::Image ScanOut();
   void SetRegisterTrace(RegisterTraceSink sink);
@@ -124,7 +125,6 @@ class Board {
 
  private:
   class ApertureDevice;
-  class WindowDevice;
   class ViewDevice;
   struct View;
 
