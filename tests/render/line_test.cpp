@@ -123,3 +123,26 @@ TEST(EngLineTo, XorMixAndEmptyClip) {
 
 }  // namespace
 }  // namespace z9::render::test
+
+namespace z9::render::test {
+namespace {
+
+// A window keeps exactly the line's pixels in its columns (rows for
+// y-major lines), and a line far longer than the surface is cheap.
+TEST(LinePixels, WindowKeepsThePixelsInItsRange) {
+  POINTFIX a{-37, 5}, b{16 * 60 + 3, 16 * 23 + 9};
+  RECTL window{10, 0, 20, 100};
+  std::vector<POINTL> want;
+  for (const POINTL& p : LinePixels(a, b))
+    if (p.x >= 10 && p.x < 20) want.push_back(p);
+  EXPECT_EQ(LinePixels(a, b, &window), want);
+  EXPECT_EQ(want.size(), 10u);
+  TestBitmap bmp(32, 32, BMF_8BPP);
+  BRUSHOBJ pen{3, nullptr, 0};
+  ASSERT_TRUE(EngLineTo(bmp.so(), nullptr, &pen, -100000000, 5, 100000000, 5, nullptr,
+                        R2_COPYPEN));
+  EXPECT_EQ(bmp.PixelsEqual(3).size(), 32u);
+}
+
+}  // namespace
+}  // namespace z9::render::test

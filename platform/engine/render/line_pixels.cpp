@@ -80,7 +80,7 @@ bool Meets(const Segment& s, i64 cu, i64 cv) {
 
 }  // namespace
 
-std::vector<POINTL> LinePixels(POINTFIX a, POINTFIX b) {
+std::vector<POINTL> LinePixels(POINTFIX a, POINTFIX b, const RECTL* window) {
   std::vector<POINTL> out;
   Segment s{a.x, a.y, b.x, b.y, i64(b.x) - a.x, i64(b.y) - a.y, Slope::kOther};
   if (s.du == 0 && s.dv == 0) return out;
@@ -93,9 +93,13 @@ std::vector<POINTL> LinePixels(POINTFIX a, POINTFIX b) {
   i64 na = yMajor ? s.ua : s.va, nb = yMajor ? s.ub : s.vb;  // minor
   i64 dm = mb - ma, dn = nb - na;
   i64 lo = FloorDiv(std::min(ma, mb), 16) - 1, hi = FloorDiv(std::max(ma, mb), 16) + 1;
+  if (window) {
+    lo = std::max<i64>(lo, yMajor ? window->top : window->left);
+    hi = std::min<i64>(hi, (yMajor ? window->bottom : window->right) - 1);
+  }
   int step = dm >= 0 ? 1 : -1;
   int minorStep = dn >= 0 ? 1 : -1;
-  for (i64 k = 0; k <= hi - lo; ++k) {
+  for (i64 k = 0; k <= hi - lo && lo <= hi; ++k) {
     i64 M = step > 0 ? lo + k : hi - k;
     i64 m = std::clamp<i64>(16 * M, std::min(ma, mb), std::max(ma, mb));
     i64 minor = na + FloorDiv(dn * (m - ma), dm);

@@ -12,8 +12,10 @@
 
 namespace z9::render {
 
-// The pixels the segment lights, in the order the segment runs.
-std::vector<POINTL> LinePixels(POINTFIX a, POINTFIX b);
+// The pixels the segment lights, in the order the segment runs. With a
+// window, only the pixels in the window's columns (rows for y-major lines)
+// are looked for, so that long lines far outside a clip cost nothing.
+std::vector<POINTL> LinePixels(POINTFIX a, POINTFIX b, const RECTL* window = nullptr);
 
 // Whether the segment's major axis is y (its y extent exceeds its x extent).
 inline bool IsYMajor(POINTFIX a, POINTFIX b) {

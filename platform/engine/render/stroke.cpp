@@ -16,14 +16,17 @@ namespace z9::render {
 namespace {
 
 // The drawn pixels of one figure, in order.
-void FigurePixels(const Figure& f, LineStyle* style, std::vector<POINTL>* out) {
+// A solid line only needs the pixels within window; a styled one counts
+// every pixel for its style.
+void FigurePixels(const Figure& f, LineStyle* style, const RECTL& window,
+                  std::vector<POINTL>* out) {
   style->Restart();
   size_t n = f.points.size();
   size_t segments = f.closed ? n : n - 1;
   for (size_t i = 0; i < segments && n >= 2; ++i) {
     POINTFIX a = f.points[i], b = f.points[(i + 1) % n];
     bool yMajor = IsYMajor(a, b);
-    for (const POINTL& p : LinePixels(a, b)) {
+    for (const POINTL& p : LinePixels(a, b, style->solid() ? &window : nullptr)) {
       if (style->Next(yMajor)) out->push_back(p);
     }
   }
@@ -45,7 +48,8 @@ extern "C" BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ
   if (clip.empty()) return TRUE;
   LineStyle style(plineattrs, StyleStepsOf(pso));
   std::vector<POINTL> pixels;
-  for (const Figure& f : ReadFigures(ppo)) FigurePixels(f, &style, &pixels);
+  RECTL window = BoundingBox(clip);
+  for (const Figure& f : ReadFigures(ppo)) FigurePixels(f, &style, window, &pixels);
   POINTL org = pptlBrushOrg ? *pptlBrushOrg : POINTL{0, 0};
   return PlotPixels(pso, pixels, clip, brush, org, rop3);
 }
@@ -58,6 +62,8 @@ extern "C" BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LO
   if (Rop3UsesPattern(rop3) && !LoadPattern(pbo, pso, &brush)) return FALSE;
   std::vector<RECTL> clip = ClipRects(pco, SurfaceRect(pso));
   if (clip.empty()) return TRUE;
-  std::vector<POINTL> pixels = LinePixels(POINTFIX{x1 * 16, y1 * 16}, POINTFIX{x2 * 16, y2 * 16});
+  RECTL window = BoundingBox(clip);
+  std::vector<POINTL> pixels =
+      LinePixels(POINTFIX{x1 * 16, y1 * 16}, POINTFIX{x2 * 16, y2 * 16}, &window);
   return PlotPixels(pso, pixels, clip, brush, POINTL{0, 0}, rop3);
 }

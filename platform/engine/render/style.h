@@ -13,6 +13,7 @@ class LineStyle {
   // pla may be null (solid). The position starts at elStyleState: its high
   // word counts whole style units, its low word the fraction in steps.
   LineStyle(const LINEATTRS* pla, const StyleSteps& steps);
+  bool solid() const { return kind_ == Kind::kSolid; }
   // Back to the state at the start of a figure.
   void Restart();
   // Whether the next pixel is drawn; then advances by one pixel of a line
