@@ -7,7 +7,7 @@ namespace {
 
 // Reset values and write masks. The PLL values give a 100 MHz memory clock
 // (M = 1, R = 0, N = 19) and a 25 MHz pixel clock until a mode is set.
-constexpr RegisterSpec kSequencer[] = {
+constexpr RegisterDefinition kSequencer[] = {
     {SR01, 0x01, 0xFF, "clocking mode"},
     {SR08, 0x00, 0xFF, "extension key"},
     {SR10, 0x01, 0xFF, "memory clock M/R"},
@@ -21,7 +21,7 @@ constexpr RegisterSpec kSequencer[] = {
     {SR8A, 0x50, 0xFF, "TV horizontal position"},
 };
 
-constexpr RegisterSpec kCrtc[] = {
+constexpr RegisterDefinition kCrtc[] = {
     {CR11, 0x80, 0xFF, "vertical retrace end / protect"},
     {CR2D, 0x00, 0x00, "chip identifier high"},
     {CR2E, 0x00, 0x00, "chip identifier low"},
@@ -31,15 +31,15 @@ constexpr RegisterSpec kCrtc[] = {
 };
 
 template <size_t N>
-const RegisterSpec* Find(const RegisterSpec (&table)[N], uint8_t index) {
-  for (const RegisterSpec& s : table)
+const RegisterDefinition* Find(const RegisterDefinition (&table)[N], uint8_t index) {
+  for (const RegisterDefinition& s : table)
     if (s.index == index) return &s;
   return nullptr;
 }
 
 }  // namespace
 
-const RegisterSpec* FindSpec(RegisterBank bank, uint8_t index) {
+const RegisterDefinition* FindDefinition(RegisterBank bank, uint8_t index) {
   switch (bank) {
     case RegisterBank::Sequencer: return Find(kSequencer, index);
     case RegisterBank::Crtc: return Find(kCrtc, index);
@@ -49,7 +49,7 @@ const RegisterSpec* FindSpec(RegisterBank bank, uint8_t index) {
 
 void RegisterFile::Reset() {
   for (int i = 0; i < 256; ++i) {
-    const RegisterSpec* s = FindSpec(bank_, static_cast<uint8_t>(i));
+    const RegisterDefinition* s = FindDefinition(bank_, static_cast<uint8_t>(i));
     value_[i] = s ? s->reset : 0;
     writable_[i] = s ? s->writable : 0xFF;
   }

@@ -114,7 +114,7 @@ inline constexpr uint8_t CR85 = 0x85;
 inline constexpr uint8_t CR88 = 0x88;
 
 // One register's reset value and the bits a bus write may change.
-struct RegisterSpec {
+struct RegisterDefinition {
   uint8_t index;
   uint8_t reset;
   uint8_t writable;
@@ -143,6 +143,6 @@ class RegisterFile {
 };
 
 // The table of registers with a reset value or a write mask of their own.
-const RegisterSpec* FindSpec(RegisterBank bank, uint8_t index);
+const RegisterDefinition* FindDefinition(RegisterBank bank, uint8_t index);
 
 }  // namespace z9::board::vga
