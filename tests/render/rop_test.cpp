@@ -137,3 +137,21 @@ TEST(Rop, TopByteAt32Bpp) {
 
 }  // namespace
 }  // namespace z9::render::test
+
+namespace z9::render::test {
+namespace {
+
+// The mask form of the pixel loops agrees with the truth table for every ROP.
+TEST(Rop, EvaluatorMatchesTheTruthTable) {
+  std::mt19937 rng(13);
+  for (ULONG rop3 = 0; rop3 < 256; ++rop3) {
+    Rop3Eval eval(rop3);
+    for (int i = 0; i < 8; ++i) {
+      ULONG p = rng(), s = rng(), d = rng();
+      ASSERT_EQ(eval(p, s, d), ApplyRop3(rop3, p, s, d)) << rop3;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace z9::render::test

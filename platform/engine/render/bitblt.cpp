@@ -73,6 +73,7 @@ BOOL BlitRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, const std::ve
   SurfaceWrite write(psoTrg, box);
   if (!write.valid()) return FALSE;
   Bits& dst = write.bits();
+  const Rop3Eval foreRop(fore), backRop(back);
   std::vector<ULONG> row;
   for (const RECTL& r : rects) {
     LONG w = r.right - r.left;
@@ -83,8 +84,8 @@ BOOL BlitRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, const std::ve
         LONG x = r.left + i;
         ULONG s = src.words.empty() ? 0 : src.At(x, y);
         ULONG p = usesPattern ? pattern->At(x, y, brushOrg) : 0;
-        ULONG rop3 = (!masked || (msk.At(x, y) & 1)) ? fore : back;
-        row[size_t(i)] = ApplyRop3(rop3, p, s, row[size_t(i)]) & mask;
+        const Rop3Eval& rop = (!masked || (msk.At(x, y) & 1)) ? foreRop : backRop;
+        row[size_t(i)] = rop(p, s, row[size_t(i)]) & mask;
       }
       dst.Write(r.left, y, w, row.data());
     }

@@ -27,9 +27,10 @@ BOOL PlotPixels(SURFOBJ* pso, const std::vector<POINTL>& pixels, const std::vect
   SurfaceWrite write(pso, box);
   if (!write.valid()) return FALSE;
   ULONG mask = PixelMask(pso->iBitmapFormat);
+  const Rop3Eval rop(rop3);
   for (const POINTL& p : inside) {
     ULONG d = write.bits().Get(p.x, p.y);
-    write.bits().Set(p.x, p.y, ApplyRop3(rop3, brush.At(p.x, p.y, brushOrg), 0, d) & mask);
+    write.bits().Set(p.x, p.y, rop(brush.At(p.x, p.y, brushOrg), 0, d) & mask);
   }
   return TRUE;
 }

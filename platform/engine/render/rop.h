@@ -16,6 +16,24 @@ inline ULONG ApplyRop3(ULONG rop3, ULONG p, ULONG s, ULONG d) {
   return r;
 }
 
+// ApplyRop3 with the truth table turned into masks once per call, for the
+// pixel loops.
+class Rop3Eval {
+ public:
+  explicit Rop3Eval(ULONG rop3) {
+    for (ULONG i = 0; i < 8; ++i) m_[i] = ((rop3 >> i) & 1) ? 0xFFFFFFFFu : 0u;
+  }
+  ULONG operator()(ULONG p, ULONG s, ULONG d) const {
+    ULONG np = ~p, ns = ~s, nd = ~d;
+    return (m_[0] & np & ns & nd) | (m_[1] & np & ns & d) | (m_[2] & np & s & nd) |
+           (m_[3] & np & s & d) | (m_[4] & p & ns & nd) | (m_[5] & p & ns & d) |
+           (m_[6] & p & s & nd) | (m_[7] & p & s & d);
+  }
+
+ private:
+  ULONG m_[8];
+};
+
 inline bool Rop3UsesSource(ULONG rop3) { return ((rop3 >> 2) ^ rop3) & 0x33; }
 inline bool Rop3UsesPattern(ULONG rop3) { return ((rop3 >> 4) ^ rop3) & 0x0F; }
 inline bool Rop3UsesDest(ULONG rop3) { return ((rop3 >> 1) ^ rop3) & 0x55; }
