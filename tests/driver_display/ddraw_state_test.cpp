@@ -56,7 +56,7 @@ TEST_F(DirectDrawStateTest, MeasuredRateEqualsTheModesRate) {
     pdev->FlipTime = 99;
     MeasureRefreshRate(pdev);
     EXPECT_EQ(pdev->RefreshRate, c.expected);
-    EXPECT_EQ(pdev->RefreshPeriod, LONGLONG(regs.framePeriod));
+    EXPECT_EQ(pdev->RefreshPeriod, LONGLONG(regs.framePeriod * regs.counterScale));
     EXPECT_EQ(pdev->FlipPending, 0u);
     EXPECT_EQ(pdev->FlipTime, 0);
     EXPECT_EQ(regs.unlockedAccesses, 0);

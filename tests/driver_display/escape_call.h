@@ -33,7 +33,7 @@ inline std::vector<uint8_t> Dwords(std::initializer_list<ULONG> words) {
 inline EscapeResult CallEscape(SURFOBJ* pso, ULONG iEsc, std::vector<uint8_t> in, ULONG cjOut,
                                long cjIn = -1) {
   std::vector<uint8_t> inBuffer(in.size() + 2 * kGuardBytes, kGuardByte);
-  std::memcpy(inBuffer.data() + kGuardBytes, in.data(), in.size());
+  if (!in.empty()) std::memcpy(inBuffer.data() + kGuardBytes, in.data(), in.size());
   std::vector<uint8_t> outBuffer(cjOut + 2 * kGuardBytes, kGuardByte);
   std::memset(outBuffer.data() + kGuardBytes, 0xCC, cjOut);
   ULONG inSize = cjIn < 0 ? ULONG(in.size()) : ULONG(cjIn);
@@ -45,7 +45,7 @@ inline EscapeResult CallEscape(SURFOBJ* pso, ULONG iEsc, std::vector<uint8_t> in
   for (size_t i = 0; i < kGuardBytes; ++i)
     r.guardsIntact &= outBuffer[i] == kGuardByte && outBuffer[kGuardBytes + cjOut + i] == kGuardByte &&
                       inBuffer[i] == kGuardByte && inBuffer[kGuardBytes + in.size() + i] == kGuardByte;
-  r.guardsIntact &= std::memcmp(inBuffer.data() + kGuardBytes, in.data(), in.size()) == 0;
+  if (!in.empty()) r.guardsIntact &= std::memcmp(inBuffer.data() + kGuardBytes, in.data(), in.size()) == 0;
   return r;
 }
 

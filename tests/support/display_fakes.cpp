@@ -8,17 +8,32 @@
 namespace z9test {
 
 namespace {
-LONGLONG ClockOf(void* context) { return LONGLONG(static_cast<DisplayRegisters*>(context)->clock); }
+// The engine keeps every installed counter source for the life of the
+// process, so one source is installed once, at a frequency every tested
+// rate divides, and follows the registers of the running test.
+constexpr LONGLONG kCounterFrequency = 214200LL * 1000;  // 214200 = lcm(60, 70, 72, 75, 85)
+DisplayRegisters* g_counterRegisters = nullptr;
+LONGLONG VirtualCounter(void*) {
+  return g_counterRegisters
+             ? LONGLONG(g_counterRegisters->clock * g_counterRegisters->counterScale)
+             : 0;
+}
 bool IndexedPort(uint32_t offset) {
   return (offset >= 0x83C4 && offset <= 0x83C9) || offset == 0x83D4 || offset == 0x83D5;
 }
 }  // namespace
 
 void DisplayRegisters::DriveCounter(uint32_t hz) {
-  z9::eng::SetPerformanceCounter(ClockOf, this, LONGLONG(framePeriod) * hz);
+  static const bool installed = [] {
+    z9::eng::SetPerformanceCounter(VirtualCounter, nullptr, kCounterFrequency);
+    return true;
+  }();
+  (void)installed;
+  counterScale = uint64_t(kCounterFrequency / (LONGLONG(framePeriod) * hz));
+  g_counterRegisters = this;
 }
 
-void DisplayRegisters::ResetCounter() { z9::eng::ResetPerformanceCounter(); }
+void DisplayRegisters::ResetCounter() { g_counterRegisters = nullptr; }
 
 void DisplayRegisters::CheckLock(uint32_t offset) {
   if (!lock || !IndexedPort(offset)) return;

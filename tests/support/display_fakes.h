@@ -37,9 +37,12 @@ class DisplayRegisters : public FakeRegisters {
   int dacWrites = 0;
 
   bool InRetrace() const { return clock % framePeriod >= framePeriod - retraceLength; }
-  // Installs the virtual clock as the engine's performance counter with a
-  // frequency of framePeriod x hz, so that a frame lasts 1/hz seconds.
+  // Makes the virtual clock the engine's performance counter, counterScale
+  // counter ticks per clock tick, so that a frame lasts 1/hz seconds (hz one
+  // of 60, 70, 72, 75, 85, and framePeriod dividing 1000, keep it exact).
   void DriveCounter(uint32_t hz);
+  uint64_t counterScale = 1;
+  // Detaches the counter from these registers (it then reads 0).
   static void ResetCounter();
 
   uint32_t Read(uint32_t offset, unsigned size) override;
