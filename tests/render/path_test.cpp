@@ -196,3 +196,57 @@ TEST(ClipLines, RunsOfTheLineInsideAComplexClip) {
 
 }  // namespace
 }  // namespace z9::render::test
+
+namespace z9::render::test {
+namespace {
+
+std::vector<POINTFIX> Px(std::initializer_list<std::pair<LONG, LONG>> pts) {
+  std::vector<POINTFIX> out;
+  for (auto [x, y] : pts) out.push_back(POINTFIX{x * 16, y * 16});
+  return out;
+}
+
+// Fills worked out by hand: centres on the left and top edges are in, on
+// the right and bottom edges (slanted ones too) out; overlapping figures
+// differ between the rules by their winding.
+TEST(EngFillPath, HandWorkedFills) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<POINTFIX>> figures;
+    FLONG rule;
+    size_t count;
+    bool (*inside)(LONG x, LONG y);
+  } cases[] = {
+      {"right triangle", {Px({{0, 0}, {4, 0}, {0, 4}})}, FP_ALTERNATEMODE, 10,
+       [](LONG x, LONG y) { return x >= 0 && y >= 0 && x + y < 4; }},
+      {"same-way squares, alternate", {Px({{0, 0}, {8, 0}, {8, 8}, {0, 8}}),
+                                        Px({{4, 4}, {12, 4}, {12, 12}, {4, 12}})},
+       FP_ALTERNATEMODE, 96,
+       [](LONG x, LONG y) { return (x < 8 && y < 8) != (x >= 4 && y >= 4 && x < 12 && y < 12); }},
+      {"same-way squares, winding", {Px({{0, 0}, {8, 0}, {8, 8}, {0, 8}}),
+                                      Px({{4, 4}, {12, 4}, {12, 12}, {4, 12}})},
+       FP_WINDINGMODE, 112,
+       [](LONG x, LONG y) { return (x < 8 && y < 8) || (x >= 4 && y >= 4 && x < 12 && y < 12); }},
+      {"opposite squares, winding", {Px({{0, 0}, {8, 0}, {8, 8}, {0, 8}}),
+                                      Px({{4, 4}, {4, 12}, {12, 12}, {12, 4}})},
+       FP_WINDINGMODE, 96,
+       [](LONG x, LONG y) { return (x < 8 && y < 8) != (x >= 4 && y >= 4 && x < 12 && y < 12); }},
+      {"sliver between centres", {{POINTFIX{2, 2}, POINTFIX{60, 4}, POINTFIX{2, 14}}},
+       FP_ALTERNATEMODE, 0, [](LONG, LONG) { return false; }},
+  };
+  for (const Case& c : cases) {
+    TestBitmap bmp(16, 16, BMF_8BPP);
+    std::vector<PathFigure> figures;
+    for (const auto& f : c.figures) figures.push_back(PathFigure{f, FigureEnd::Closed});
+    PathObject path(figures);
+    BRUSHOBJ brush{5, nullptr, 0};
+    ASSERT_TRUE(EngFillPath(bmp.so(), path.get(), nullptr, &brush, nullptr, R2_COPYPEN, c.rule));
+    EXPECT_EQ(bmp.PixelsEqual(5).size(), c.count) << c.name;
+    for (LONG y = 0; y < 16; ++y)
+      for (LONG x = 0; x < 16; ++x)
+        EXPECT_EQ(bmp.Get(x, y) == 5, c.inside(x, y)) << c.name << " at " << x << "," << y;
+  }
+}
+
+}  // namespace
+}  // namespace z9::render::test

@@ -161,6 +161,8 @@ int Verify(const std::vector<std::string>& args) {
       check("seed-" + std::to_string(seed) + "-case-" + std::to_string(k), what);
     }
   }
+  std::printf("calls handed to the driver: %lu, drawn by the engine: %lu\n",
+              (unsigned long)device->counts().driver, (unsigned long)device->counts().software);
   auto faults = world.Board().Faults();
   if (faults.Total()) std::printf("board faults: %u\n", faults.Total());
   std::printf("mismatched pixels: %llu\n", (unsigned long long)mismatched);
