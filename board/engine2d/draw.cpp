@@ -102,6 +102,33 @@ class JobDrawer {
     // evaluations, not 128.
     const uint32_t patterns = pat_.constant ? 1 : 64;
     const uint32_t sources = mono ? 2 : 1;
+    if (setup_.pattern == PatSelect::Mono8x8 && !pat_.constant) {
+      // Two pattern colours: evaluate each once.
+      RopMasks byBit[2][2];
+      for (uint32_t b = 2 - sources; b < 2; ++b) {
+        byBit[0][b] = MasksFor(setup_.rop, bg, sval[b]);
+        byBit[1][b] = MasksFor(setup_.rop, fg, sval[b]);
+      }
+      for (uint32_t i = 0; i < 64; ++i)
+        for (uint32_t b = 2 - sources; b < 2; ++b) masks_[i][b] = byBit[pat_.value[i] == fg][b];
+    } else {
+      EvaluateDistinct(patterns, sources, sval);
+    }
+    // Transparent pixels leave D: A all ones, B zero.
+    for (uint32_t i = 0; i < patterns; ++i)
+      for (uint32_t b = 2 - sources; b < 2; ++b)
+        if (pat_.keep[i] || (mono && b == 0 && setup_.srcTransparent)) masks_[i][b] = kKeepDest;
+    if (mono) {
+      DrawMaskedMono();
+    } else if (pat_.constant) {
+      DrawMaskedSolid(masks_[0][1]);
+    } else {
+      DrawMaskedPattern();
+    }
+  }
+
+  // Masks for each distinct value among the first `patterns` pattern pixels.
+  void EvaluateDistinct(uint32_t patterns, uint32_t sources, const uint32_t sval[2]) {
     uint32_t distinct[64];
     uint32_t distinctCount = 0;
     for (uint32_t i = 0; i < patterns; ++i) {
@@ -114,17 +141,6 @@ class JobDrawer {
       distinct[distinctCount++] = i;
       for (uint32_t b = 2 - sources; b < 2; ++b)
         masks_[i][b] = MasksFor(setup_.rop, pat_.value[i], sval[b]);
-    }
-    // Transparent pixels leave D: A all ones, B zero.
-    for (uint32_t i = 0; i < patterns; ++i)
-      for (uint32_t b = 2 - sources; b < 2; ++b)
-        if (pat_.keep[i] || (mono && b == 0 && setup_.srcTransparent)) masks_[i][b] = kKeepDest;
-    if (mono) {
-      DrawMaskedMono();
-    } else if (pat_.constant) {
-      DrawMaskedSolid(masks_[0][1]);
-    } else {
-      DrawMaskedPattern();
     }
   }
 
@@ -171,6 +187,20 @@ class JobDrawer {
   }
 
   void DrawMaskedPattern() {
+    if (s_.dst.layout == tiling::Layout::Linear && (job_.x1 - job_.x0) * (job_.y1 - job_.y0) <= 256) {
+      // Small rectangles: per pixel from the mask table, cheaper than
+      // building eight expanded mask rows.
+      uint8_t* row = s_.mem + RowAddress(s_.dst, job_.x0, job_.y0);
+      for (int64_t y = job_.y0; y < job_.y1; ++y, row += s_.dst.PitchBytes()) {
+        const uint32_t c = static_cast<uint32_t>(y & 7) * 8;
+        uint8_t* p = row;
+        for (int64_t x = job_.x0; x < job_.x1; ++x, p += bpp_) {
+          const RopMasks& m = masks_[c + (x & 7)][1];
+          StorePixel(p, (LoadPixel(p, bpp_) & m.a) ^ m.b, bpp_);
+        }
+      }
+      return;
+    }
     // Eight expanded mask rows, one per pattern row, built when first used.
     uint8_t* a = scratch_.Get(scratch_.a, size_t{nb_} * 8);
     uint8_t* b = scratch_.Get(scratch_.b, size_t{nb_} * 8);

@@ -193,16 +193,29 @@ uint32_t PatWord(int half) {
 bool CrossBit(uint32_t x, uint32_t y) { return (kCross[y & 7] >> (7 - (x & 7))) & 1; }
 
 TEST(Rect, MonoPatternIsAnchoredAtTheBitmapOrigin) {
-  EngineFixture f(64 * 1024, 0x11);
-  f.SetScreen(64, 32);
-  EXPECT_EQ(0u, f.Run({0x4BF08003, 0xFF0000, 0x0000FF, Pt(3, 5), Pt(13, 11), PatWord(0),
-                       PatWord(1)}));
-  for (uint32_t y = 0; y < 20; ++y)
-    for (uint32_t x = 0; x < 20; ++x) {
-      const bool inside = x >= 3 && x < 16 && y >= 5 && y < 16;
-      const uint32_t want = !inside ? 0x11111111u : CrossBit(x, y) ? 0xFF0000u : 0x0000FFu;
-      ASSERT_EQ(want, f.Get(f.screen, x, y)) << x << "," << y;
-    }
+  struct Case {
+    uint32_t bpp, rop, w, h;  // small rectangles and large ones take different paths
+  };
+  const Case cases[] = {{32, 0xF0, 13, 11}, {32, 0xF0, 45, 21}, {16, 0xF0, 45, 21},
+                        {32, 0x5A, 13, 11}, {16, 0x5A, 45, 21}, {8, 0xA5, 45, 21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bpp << " bpp rop " << c.rop << " " << c.w << "x" << c.h);
+    EngineFixture f(64 * 1024, 0x11);
+    f.SetScreen(64, c.bpp);
+    const uint32_t mask = c.bpp == 32 ? ~0u : (1u << c.bpp) - 1;
+    const uint32_t fg = 0xFF0000 & mask ? 0xFF0000 & mask : 0xF0, bg = 0x0000FF;
+    EXPECT_EQ(0u, f.Run({0x4B008003 | c.rop << 16, fg, bg, Pt(3, 5), Pt(c.w, c.h), PatWord(0),
+                         PatWord(1)}));
+    const uint32_t d = 0x11111111 & mask;
+    for (uint32_t y = 0; y < 30; ++y)
+      for (uint32_t x = 0; x < 60; ++x) {
+        const bool inside = x >= 3 && x < 3 + c.w && y >= 5 && y < 5 + c.h;
+        const uint32_t p = CrossBit(x, y) ? fg : bg;
+        uint32_t want = d;
+        if (inside) want = c.rop == 0xF0 ? p : c.rop == 0x5A ? p ^ d : ~(p ^ d) & mask;
+        ASSERT_EQ(want, f.Get(f.screen, x, y)) << x << "," << y;
+      }
+  }
 }
 
 TEST(Rect, TransparentMonoPatternLeavesZeroBitsAlone) {
@@ -223,23 +236,27 @@ uint32_t PatternPixel(uint32_t x, uint32_t y) { return 0x00100000u * (y + 1) + 0
 // The colour-pattern fill: upload the pattern through the secondary
 // descriptor, then fill reading it through the same descriptor.
 TEST(Rect, ColorPatternThroughTheSecondaryDescriptorIsAnchored) {
-  EngineFixture f;
-  f.SetScreen(64, 32);
-  const uint32_t scratch = 0x30000;
-  std::vector<uint32_t> words = {0x4BCC1440, scratch, Desc(8, 32), Pt(0, 0), 0x00080008};
-  for (uint32_t y = 0; y < 8; ++y)
-    for (uint32_t x = 0; x < 8; ++x) words.push_back(PatternPixel(x, y));
-  EXPECT_EQ(0u, f.Run(words));
-  // The 32-bpp form that splits a 5-wide rectangle into 3 + 2 in one command.
-  EXPECT_EQ(0u, f.Run({0x4BF00008, Pt(5, 3), Pt(13, 11), Pt(21, 2), Pt(3, 4), Pt(24, 2),
-                       Pt(2, 4)}));
-  for (uint32_t y = 0; y < 16; ++y)
-    for (uint32_t x = 0; x < 30; ++x) {
-      const bool a = x >= 5 && x < 18 && y >= 3 && y < 14;
-      const bool b = x >= 21 && x < 26 && y >= 2 && y < 6;
-      ASSERT_EQ(a || b ? PatternPixel(x & 7, y & 7) : 0u, f.Get(f.screen, x, y))
-          << x << "," << y;
-    }
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large);
+    EngineFixture f;
+    f.SetScreen(64, 32);
+    const uint32_t scratch = 0x30000;
+    std::vector<uint32_t> words = {0x4BCC1440, scratch, Desc(8, 32), Pt(0, 0), 0x00080008};
+    for (uint32_t y = 0; y < 8; ++y)
+      for (uint32_t x = 0; x < 8; ++x) words.push_back(PatternPixel(x, y));
+    EXPECT_EQ(0u, f.Run(words));
+    const uint32_t w = large ? 40 : 13, h = large ? 30 : 11;
+    // The 32-bpp form that splits a 5-wide rectangle into 3 + 2 in one command.
+    EXPECT_EQ(0u, f.Run({0x4BF00008, Pt(5, 3), Pt(w, h), Pt(51, 2), Pt(3, 4), Pt(54, 2),
+                         Pt(2, 4)}));
+    for (uint32_t y = 0; y < 40; ++y)
+      for (uint32_t x = 0; x < 64; ++x) {
+        const bool a = x >= 5 && x < 5 + w && y >= 3 && y < 3 + h;
+        const bool b = x >= 51 && x < 56 && y >= 2 && y < 6;
+        ASSERT_EQ(a || b ? PatternPixel(x & 7, y & 7) : 0u, f.Get(f.screen, x, y))
+            << x << "," << y;
+      }
+  }
 }
 
 // A 1-bpp upload as DrvBitBlt sends it: the row starts on a 32-pixel source
