@@ -63,6 +63,10 @@ inline uint64_t RowAddress(const Descriptor& d, int64_t x, int64_t y) {
                              static_cast<uint32_t>(y));
 }
 
+// How a segment's source pixels are taken: straight from video memory, or
+// copied aside first because the segment's writes may reach them.
+enum class SourceRead : uint8_t { Direct, Buffered };
+
 bool SameGeometry(const Descriptor& a, const Descriptor& b) {
   return a.base == b.base && a.PitchBytes() == b.PitchBytes() && a.layout == b.layout &&
          a.bytesPerPixel == b.bytesPerPixel;
@@ -366,7 +370,7 @@ class JobDrawer {
     const bool same = SameGeometry(dst, src);
     const bool srcInPitch = job_.x1 + job_.srcDx <= static_cast<int64_t>(src.pitchPixels);
     if (sHi <= dLo || dHi <= sLo || (same && sy != y && srcInPitch)) {
-      SegmentFromMemory(y, c, job_.x0, job_.x1, /*buffered=*/false);
+      SegmentFromMemory(y, c, job_.x0, job_.x1, SourceRead::Direct);
       return;
     }
     int64_t chunk = job_.x1 - job_.x0;
@@ -382,20 +386,20 @@ class JobDrawer {
     }
     if (job_.xInc) {
       for (int64_t x = job_.x0; x < job_.x1; x += chunk)
-        SegmentFromMemory(y, c, x, std::min(x + chunk, job_.x1), true);
+        SegmentFromMemory(y, c, x, std::min(x + chunk, job_.x1), SourceRead::Buffered);
     } else {
       for (int64_t x = job_.x1; x > job_.x0; x -= chunk)
-        SegmentFromMemory(y, c, std::max(x - chunk, job_.x0), x, true);
+        SegmentFromMemory(y, c, std::max(x - chunk, job_.x0), x, SourceRead::Buffered);
     }
   }
 
-  void SegmentFromMemory(int64_t y, uint32_t c, int64_t xa, int64_t xb, bool buffered) {
+  void SegmentFromMemory(int64_t y, uint32_t c, int64_t xa, int64_t xb, SourceRead read) {
     const Descriptor& src = s_.src;
     const uint32_t n = static_cast<uint32_t>(xb - xa) * bpp_;
     const uint32_t sxb = static_cast<uint32_t>(xa + job_.srcDx) * bpp_;
     const uint32_t sy = static_cast<uint32_t>(y + job_.srcDy);
     work_.bytesRead += n;
-    if (!buffered && src.layout == tiling::Layout::Linear) {
+    if (read == SourceRead::Direct && src.layout == tiling::Layout::Linear) {
       Segment(y, c, xa, xb, s_.mem + src.base + uint64_t{sy} * src.PitchBytes() + sxb);
       return;
     }

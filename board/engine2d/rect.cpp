@@ -21,9 +21,17 @@ SourceKind KindOf(SrcSelect s) {
 // column when walking forward, the last when walking backward. Rectangle
 // points are unsigned 16-bit; columns and rows that end up negative are
 // dropped by the clip.
-inline int64_t SpanStart(uint32_t p, uint32_t n, bool forward) {
-  return forward ? int64_t{p} : int64_t{p} - n + 1;
+enum class Walk : uint8_t { Forward, Backward };
+
+inline int64_t SpanStart(uint32_t p, uint32_t n, Walk walk) {
+  switch (walk) {
+    case Walk::Forward: return int64_t{p};
+    case Walk::Backward: return int64_t{p} - n + 1;
+  }
+  return int64_t{p};
 }
+
+inline Walk WalkOf(bool increasing) { return increasing ? Walk::Forward : Walk::Backward; }
 
 }  // namespace
 
@@ -58,12 +66,12 @@ Fault RunRect(const ParsedCommand& c, const DrawState& s, Scratch& scratch, Work
     job.h = h;
     job.xInc = c.xInc;
     job.yInc = c.yInc;
-    job.left = SpanStart(LowHalf(g.dstPoint), w, c.xInc);
-    job.top = SpanStart(HighHalf(g.dstPoint), h, c.yInc);
+    job.left = SpanStart(LowHalf(g.dstPoint), w, WalkOf(c.xInc));
+    job.top = SpanStart(HighHalf(g.dstPoint), h, WalkOf(c.yInc));
     switch (setup.source) {
       case SourceKind::Memory:
-        job.srcDx = SpanStart(LowHalf(g.srcPoint), w, c.xInc) - job.left;
-        job.srcDy = SpanStart(HighHalf(g.srcPoint), h, c.yInc) - job.top;
+        job.srcDx = SpanStart(LowHalf(g.srcPoint), w, WalkOf(c.xInc)) - job.left;
+        job.srcDy = SpanStart(HighHalf(g.srcPoint), h, WalkOf(c.yInc)) - job.top;
         break;
       case SourceKind::HostColor:
         job.host = reinterpret_cast<const uint8_t*>(g.data);
