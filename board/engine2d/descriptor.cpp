@@ -1,4 +1,5 @@
 #include "engine2d/engine2d.h"
+#include "engine2d/parse.h"
 
 namespace z9::board {
 
@@ -18,18 +19,12 @@ Descriptor DecodeDescriptor(uint32_t base, uint32_t descriptorWord) {
   Descriptor d;
   d.base = base;
   d.word = descriptorWord;
-  // The low three bits carry no pitch: the global descriptor register is
-  // programmed with the screen descriptor OR 9, and pitches are multiples of
-  // 8 pixels.
+  // Pitches are multiples of 8 pixels (DirectDraw rounds down to 8), so the
+  // low three bits carry no pitch. The global descriptor register, written
+  // as the screen descriptor OR 9, is masked further (SetGlobalDescriptor).
   d.pitchPixels = descriptorWord & GE_DESC_PITCH_MASK;
-  const uint32_t bpp = (descriptorWord >> GE_DESC_BPP_SHIFT) & 0xFF;
-  switch (bpp) {
-    case 8: d.bytesPerPixel = 1; break;
-    case 15:  // 15-bit pixels occupy 16-bit words
-    case 16: d.bytesPerPixel = 2; break;
-    case 32: d.bytesPerPixel = 4; break;
-    default: d.bytesPerPixel = 0; break;
-  }
+  // 15-bit pixels occupy 16-bit words.
+  d.bytesPerPixel = DescriptorBytesPerPixel(descriptorWord);
   // Bit 28 of the tiling code is a flag without effect on addressing.
   const uint32_t tiling = (descriptorWord >> GE_DESC_TILING_SHIFT) & ~GE_TILING_FLAG & 0xFF;
   bool tilingKnown = true;
