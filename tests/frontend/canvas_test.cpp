@@ -162,6 +162,26 @@ TEST(Dispatch, DeviceBitmapsThroughDrvCopyBits) {
   device->DeleteBitmap(&bmp);
 }
 
+// A driver that hands a device bitmap straight back to the engine gets a
+// refusal, not an endless recursion.
+TEST(Dispatch, DeviceBitmapHandedBackIsRefused) {
+  FixtureSetup setup;
+  setup.hooks = HOOK_COPYBITS;
+  setup.copyBitsPassesThrough = true;
+  FixtureDevice fixture(64, 64, 32, setup);
+  auto device = Canvas::OnDevice(fixture.device());
+  ASSERT_TRUE(device);
+  Bitmap bmp = device->CreateDeviceBitmap(SIZEL{8, 8});
+  ASSERT_TRUE(bmp.device);
+  Calls() = FixtureCalls();
+  RECTL r{0, 0, 8, 8};
+  BRUSHOBJ brush{0x123456, nullptr, 0};
+  EXPECT_FALSE(EngBitBlt(bmp.so, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, &brush,
+                         nullptr, 0xF0F0));
+  EXPECT_EQ(Calls().byIndex[INDEX_DrvCopyBits], 1);
+  device->DeleteBitmap(&bmp);
+}
+
 // Palette, pointer and escapes reach the driver; the reference ignores the
 // pointer and answers no escape.
 TEST(Dispatch, DeviceStateCalls) {

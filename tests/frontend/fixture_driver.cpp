@@ -113,6 +113,7 @@ void Synchronize(DHPDEV, RECTL*) { ++Calls().synchronize; }
 BOOL CopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prcl,
               POINTL* pptl) {
   Count(INDEX_DrvCopyBits);
+  if (g_setup.copyBitsPassesThrough) return EngCopyBits(dst, src, pco, pxlo, prcl, pptl);
   return EngCopyBits(Backing(dst), Backing(src), pco, pxlo, prcl, pptl);
 }
 

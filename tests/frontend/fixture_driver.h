@@ -26,6 +26,9 @@ struct FixtureSetup {
                 HOOK_LINETO | HOOK_PAINT | HOOK_STRETCHBLT | HOOK_SYNCHRONIZE;
   FLONG caps = GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_OPAQUERECT;
   bool deviceBitmaps = true;
+  // DrvCopyBits hands device bitmaps back to EngCopyBits as they are (a
+  // driver mistake the engine must survive).
+  bool copyBitsPassesThrough = false;
 };
 void SetFixtureSetup(const FixtureSetup& setup);
 

@@ -4,6 +4,19 @@
 #include "engine/surface.h"
 
 namespace z9::render {
+namespace {
+
+// A driver whose DrvCopyBits hands a device bitmap straight back to the
+// engine would bring the engine back here for the same pixels; such a
+// nested request is refused instead of recursing without end.
+thread_local int g_copyDepth = 0;
+
+struct CopyScope {
+  CopyScope() { ++g_copyDepth; }
+  ~CopyScope() { --g_copyDepth; }
+};
+
+}  // namespace
 
 SurfaceAccess::SurfaceAccess(SURFOBJ* pso, const RECTL& rect, Access access)
     : pso_(pso), rect_(rect), access_(access) {
@@ -17,6 +30,7 @@ SurfaceAccess::SurfaceAccess(SURFOBJ* pso, const RECTL& rect, Access access)
     // The driver keeps the pixels: work on a host copy of the rectangle.
     z9::eng::Device* device = surface ? surface->device : nullptr;
     if (!device || rect.left >= rect.right || rect.top >= rect.bottom) return;
+    if (g_copyDepth > 0) return;
     SIZEL size{rect.right - rect.left, rect.bottom - rect.top};
     HBITMAP hbm = EngCreateBitmap(size, 0, pso->iBitmapFormat, BMF_TOPDOWN, nullptr);
     if (!hbm) return;
@@ -25,7 +39,9 @@ SurfaceAccess::SurfaceAccess(SURFOBJ* pso, const RECTL& rect, Access access)
     if (!copy_) return;
     RECTL whole{0, 0, size.cx, size.cy};
     POINTL from{rect.left, rect.top};
+    CopyScope scope;
     if (!device->CopyBits(copy_, pso, nullptr, nullptr, &whole, &from)) return;
+    loaded_ = true;
     bits_ = std::make_unique<Bits>(copy_, rect, access, POINTL{rect.left, rect.top});
     return;
   }
@@ -36,9 +52,11 @@ SurfaceAccess::~SurfaceAccess() {
   bits_.reset();
   if (copy_) {
     z9::eng::Surface* surface = z9::eng::SurfaceFromObject(pso_);
-    if (access_ == Access::kReadWrite && surface && surface->device) {
+    // Written back only when the copy was read in whole.
+    if (loaded_ && access_ == Access::kReadWrite && surface && surface->device) {
       RECTL dst = rect_;
       POINTL from{0, 0};
+      CopyScope scope;
       surface->device->CopyBits(pso_, copy_, nullptr, nullptr, &dst, &from);
     }
     EngUnlockSurface(copy_);

@@ -24,6 +24,7 @@ class SurfaceAccess {
   Access access_;
   SURFOBJ* copy_ = nullptr;  // host copy of a device bitmap's rectangle
   HSURF copySurf_ = nullptr;
+  bool loaded_ = false;  // the copy holds the device bitmap's pixels
   std::unique_ptr<Bits> bits_;
 };
 
