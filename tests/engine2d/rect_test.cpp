@@ -371,3 +371,28 @@ TEST(Rect, ColourKeyedCopyLeavesKeyPixelsAlone) {
 
 }  // namespace
 }  // namespace z9::board::test
+
+namespace z9::board::test {
+namespace {
+
+// The mode set writes the screen descriptor OR 9 to the register: the pitch
+// survives for every screen pitch (multiples of 16 pixels), and the command
+// descriptors keep their full pitch (multiples of 8).
+TEST(Descriptor, GlobalRegisterControlBitsDoNotChangeThePitch) {
+  EngineFixture f;
+  for (uint32_t pitch : {640u, 800u, 1024u, 1152u, 1280u, 1600u, 2048u})
+    for (uint32_t bpp : {8u, 16u, 32u}) {
+      f.engine.SetGlobalDescriptor(0, Desc(pitch, bpp) | 9);
+      EXPECT_EQ(pitch, f.engine.Global().pitchPixels) << pitch << " " << bpp;
+      EXPECT_EQ(bpp / 8, f.engine.Global().bytesPerPixel);
+    }
+  EXPECT_EQ(808u, DecodeDescriptor(0, Desc(808, 32)).pitchPixels);
+  EXPECT_EQ(808u, DecodeDescriptor(0, Desc(808, 32) | 7).pitchPixels);
+  EXPECT_EQ(2u, DecodeDescriptor(0, 0x000F0000 | 64).bytesPerPixel);  // 15 bpp
+  EXPECT_TRUE(DecodeDescriptor(0, 0x02100000 | 64).valid);           // tiled 16, no flag
+  EXPECT_FALSE(DecodeDescriptor(0, 0x04100000 | 64).valid);          // unknown tiling
+  EXPECT_FALSE(DecodeDescriptor(0, 0x00180000 | 64).valid);          // 24 bpp
+}
+
+}  // namespace
+}  // namespace z9::board::test
