@@ -221,6 +221,22 @@ TEST_F(DirectDrawStateTest, WithATvOutputTheSwitchFollowsTheTvLine) {
   }
 }
 
+TEST_F(DirectDrawStateTest, UnitKeptOnIsSwitchedOnAtEnable) {
+  ASSERT_NE(Start(1024, 768, 16, ChipVariantA, 0x2220), nullptr);
+  regs.DriveCounter(60);
+  ASSERT_TRUE(InitDirectDrawHardware(pdev));
+  EXPECT_EQ(regs.cr[0x67] & 0x0C, 0x0C);
+  EXPECT_TRUE(pdev->StateFlags & StateOverlayUnitOn);
+  EXPECT_EQ(regs.Last32(RegOverlayFifo), int64_t(pdev->OverlayFifoValue));
+}
+
+TEST_F(DirectDrawStateTest, PaletteToRgbWidensTheDacsSixBits) {
+  ASSERT_NE(Start(640, 480, 8), nullptr);
+  regs.dac[17][0] = 0x3F, regs.dac[17][1] = 0x20, regs.dac[17][2] = 0x01;
+  EXPECT_EQ(PaletteToRgb(pdev, 17), 0xFC8004u);
+  EXPECT_EQ(regs.unlockedAccesses, 0);
+}
+
 TEST_F(DirectDrawStateTest, AssertModeSwitchesTheUnitOnlyWhenItWasOn) {
   ASSERT_NE(Start(640, 480, 16), nullptr);
   regs.ClearLog();
