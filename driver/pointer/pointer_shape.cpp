@@ -41,7 +41,9 @@ void ClearImage(BYTE* image) {
 }
 
 void PutWord(BYTE* image, LONG row, LONG group, Plane plane, ULONG value) {
-  // Only called for rows 0-63 and groups 0-3 (checked by the callers).
+  // The placements keep inside the image; this keeps the buffer safe even
+  // if one did not.
+  if (row < 0 || row >= LONG(kPointerRows) || group < 0 || group >= LONG(kPointerGroups)) return;
   BYTE* at = image + row * kPointerRowBytes + group * 4 + (plane == Plane::And ? 0 : 2);
   at[0] = BYTE(value >> 8);
   at[1] = BYTE(value);
