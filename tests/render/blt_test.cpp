@@ -235,3 +235,29 @@ TEST(EngBitBlt, PatternFollowsTheBrushOrigin) {
 
 }  // namespace
 }  // namespace z9::render::test
+
+namespace z9::render::test {
+namespace {
+
+// Without a mask, a hatch is the mask of a ROP4 whose halves differ: a
+// background mix of R2_NOP leaves the hatch's background pixels alone.
+TEST(EngPaint, TransparentHatchBackground) {
+  TestBitmap bmp(16, 16, BMF_32BPP);
+  bmp.Fill(0x00777777);
+  z9::eng::BrushObject brush(z9::eng::BrushObject::Hatch{HS_HORIZONTAL, 0x00FF0000, 0x000000FF},
+                             bmp.so());
+  const RECTL all[] = {{0, 0, 16, 16}};
+  z9::eng::ClipObject clip(z9::eng::Region::FromRects(all));
+  POINTL org{0, 0};
+  ASSERT_TRUE(EngPaint(bmp.so(), clip.get(), brush.get(), &org, R2_COPYPEN | R2_NOP << 8));
+  for (LONG y = 0; y < 16; ++y)
+    for (LONG x = 0; x < 16; ++x)
+      ASSERT_EQ(bmp.Get(x, y), y % 8 == 3 ? 0x00FF0000u : 0x00777777u) << x << "," << y;
+  // A solid brush has no background: the foreground mix applies everywhere.
+  BRUSHOBJ solid{0x00123456, nullptr, 0};
+  ASSERT_TRUE(EngPaint(bmp.so(), clip.get(), &solid, &org, R2_COPYPEN | R2_NOP << 8));
+  EXPECT_EQ(bmp.PixelsEqual(0x00123456).size(), 256u);
+}
+
+}  // namespace
+}  // namespace z9::render::test

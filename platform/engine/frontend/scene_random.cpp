@@ -157,6 +157,8 @@ std::string DrawRandomCase(Canvas& c, uint32_t seed, uint32_t index) {
       for (int i = 0; i < 4; ++i) rects.push_back(rnd.Rect(s, s.cx / 3, s.cy / 3));
       Brush b = RandomBrush(rnd, c, &pattern, &brushText);
       MIX mix = RandomMix(rnd);
+      // A transparent background: the hatch's background pixels stay.
+      if (rnd.Chance(30)) mix = (mix & 0xFF) | ULONG(R2_NOP) << 8;
       c.PaintRegion(nullptr, Region::FromRects(rects), b, mix);
       what << "paint a region of 4 rectangles " << brushText << " mix " << Hex(mix);
       break;

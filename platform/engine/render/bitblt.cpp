@@ -49,8 +49,11 @@ BOOL BlitRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, const std::ve
                const Pattern* pattern, const POINTL& brushOrg, ROP4 rop4) {
   if (rects.empty()) return TRUE;
   ULONG fore = rop4 & 0xFF, back = (rop4 >> 8) & 0xFF;
+  // The foreground ROP applies where the mask is 1; without a mask, a
+  // monochrome brush (a hatch) is the mask: its 1 bits are foreground.
   bool masked = fore != back && psoMask && pptlMask;
-  if (!masked) back = fore;
+  bool brushMasked = fore != back && !masked && pattern && !pattern->foreground.empty();
+  if (!masked && !brushMasked) back = fore;
   RECTL box = BoundingBox(rects);
   ULONG dstFormat = psoTrg->iBitmapFormat;
   ULONG mask = PixelMask(dstFormat);
@@ -84,7 +87,10 @@ BOOL BlitRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, const std::ve
         LONG x = r.left + i;
         ULONG s = src.words.empty() ? 0 : src.At(x, y);
         ULONG p = usesPattern ? pattern->At(x, y, brushOrg) : 0;
-        const Rop3Eval& rop = (!masked || (msk.At(x, y) & 1)) ? foreRop : backRop;
+        bool foreground = masked        ? (msk.At(x, y) & 1) != 0
+                          : brushMasked ? pattern->foreground[pattern->Index(x, y, brushOrg)] != 0
+                                        : true;
+        const Rop3Eval& rop = foreground ? foreRop : backRop;
         row[size_t(i)] = rop(p, s, row[size_t(i)]) & mask;
       }
       dst.Write(r.left, y, w, row.data());
@@ -141,8 +147,6 @@ extern "C" BOOL EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptl
                          MIX mix) {
   if (!pso || !pco) return FALSE;
   RECTL bounds = pco->rclBounds;
-  // Without a mask the foreground mix applies everywhere.
-  ULONG rop3 = Rop4FromMix(mix) & 0xFF;
   return EngBitBlt(pso, nullptr, nullptr, pco, nullptr, &bounds, nullptr, nullptr, pbo,
-                   pptlBrushOrg, rop3 | rop3 << 8);
+                   pptlBrushOrg, Rop4FromMix(mix));
 }

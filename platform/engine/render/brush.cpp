@@ -30,9 +30,13 @@ bool LoadPattern(BRUSHOBJ* pbo, SURFOBJ* target, Pattern* out) {
   out->cx = cx;
   out->cy = cy;
   out->words.assign(size_t(cx) * cy, 0);
+  bool mono = pattern->iBitmapFormat == BMF_1BPP;
+  out->foreground.clear();
+  if (mono) out->foreground.resize(size_t(cx) * cy);
   for (LONG y = 0; y < cy; ++y) {
     ULONG* row = &out->words[size_t(y) * cx];
     read.bits().Read(0, y, cx, row);
+    for (LONG x = 0; x < cx && mono; ++x) out->foreground[size_t(y) * cx + x] = BYTE(row[x] & 1);
     xlate.Apply(row, cx);
   }
   return true;
