@@ -12,7 +12,7 @@ std::vector<std::string> Decode(std::vector<uint32_t> words) {
   return DecodeCommands(words.data(), words.size());
 }
 
-TEST(Decode, KnownSequencesGiveOneLinePerCommand) {
+TEST(Engine2DDecode, KnownSequencesGiveOneLinePerCommand) {
   struct Case {
     std::vector<uint32_t> words;
     std::vector<std::string> lines;
@@ -39,7 +39,7 @@ TEST(Decode, KnownSequencesGiveOneLinePerCommand) {
   for (const Case& c : cases) EXPECT_EQ(c.lines, Decode(c.words));
 }
 
-TEST(Decode, HostColourRowsFollowTheDestinationDepth) {
+TEST(Engine2DDecode, HostColourRowsFollowTheDestinationDepth) {
   // A 3-pixel row is one word at 8 bpp and three at 32 bpp; the second
   // command starts right after the data either way.
   const std::vector<uint32_t> at8 = {0x4BCC0C40, 0, 0x10080040, 0, 0x00010003, 0x00332211,

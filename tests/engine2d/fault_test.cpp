@@ -11,7 +11,7 @@
 namespace z9::board::test {
 namespace {
 
-TEST(Fault, FillPastTheEndOfMemoryWritesNothing) {
+TEST(Engine2DFault, FillPastTheEndOfMemoryWritesNothing) {
   // 64 KB: 256 rows of 64 pixels at 32 bpp.
   EngineFixture f(64 * 1024, 0x5C);
   f.SetScreen(64, 32);
@@ -24,7 +24,7 @@ TEST(Fault, FillPastTheEndOfMemoryWritesNothing) {
   EXPECT_EQ(0x00FFFFFFu, f.Get(f.screen, 63, 255));
 }
 
-TEST(Fault, TruncatedCommandsCountOnceAndDrawNothing) {
+TEST(Engine2DFault, TruncatedCommandsCountOnceAndDrawNothing) {
   const std::vector<std::vector<uint32_t>> cases = {
       {0x4BCC8000, 0x00FFFFFF, Pt(0, 0)},                // size word missing
       {0x4BCC0040, Pt(0, 0), Pt(4, 2), 1, 2, 3, 4, 5},   // 3 of 8 data words missing
@@ -42,7 +42,7 @@ TEST(Fault, TruncatedCommandsCountOnceAndDrawNothing) {
   }
 }
 
-TEST(Fault, UnknownOperationAbandonsTheRestOfTheBatch) {
+TEST(Engine2DFault, UnknownOperationAbandonsTheRestOfTheBatch) {
   EngineFixture f(64 * 1024, 0);
   f.SetScreen(64, 32);
   EXPECT_EQ(1u, f.Run({0x12345678, 0x4BCC8000, 7, Pt(0, 0), Pt(1, 1)}));
@@ -53,7 +53,7 @@ TEST(Fault, UnknownOperationAbandonsTheRestOfTheBatch) {
   EXPECT_EQ(7u, f.Get(f.screen, 0, 0));
 }
 
-TEST(Fault, BadDescriptorsAndSourcesAreRefused) {
+TEST(Engine2DFault, BadDescriptorsAndSourcesAreRefused) {
   struct Case {
     const char* name;
     std::vector<uint32_t> words;
@@ -84,7 +84,7 @@ TEST(Fault, BadDescriptorsAndSourcesAreRefused) {
   }
 }
 
-TEST(Fault, ACommandOfExactly2040WordsIsAccepted) {
+TEST(Engine2DFault, ACommandOfExactly2040WordsIsAccepted) {
   EngineFixture f(64 * 1024, 0);
   f.SetScreen(64, 32);
   // Header, two descriptor words, point, size and 2035 pixels.
@@ -98,7 +98,7 @@ TEST(Fault, ACommandOfExactly2040WordsIsAccepted) {
   EXPECT_EQ(0u, f.Get(bmp, 2035, 0));
 }
 
-TEST(Fault, FaultCounterResets) {
+TEST(Engine2DFault, FaultCounterResets) {
   EngineFixture f(64 * 1024, 0);
   f.SetScreen(64, 32);
   EXPECT_EQ(2u, f.Run({0x4BCC8000, 1, Pt(0, 0), Pt(1, 300), 0x4BCC8000, 1}));
@@ -223,7 +223,7 @@ class StreamGenerator {
   uint32_t depth_[3] = {4, 4, 4};  // global, primary, secondary bytes per pixel
 };
 
-TEST(Fault, RandomStreamsNeverWriteOutsideVideoMemory) {
+TEST(Engine2DFault, RandomStreamsNeverWriteOutsideVideoMemory) {
   constexpr uint32_t kMem = StreamGenerator::kMem, kGuard = 4096;
   std::vector<uint8_t> block(kMem + kGuard, 0xA5);
   Engine2D engine(block.data(), kMem);

@@ -36,7 +36,7 @@ void ExpectGlyph(const EngineFixture& f, const std::vector<uint8_t>& bytes, int 
     }
 }
 
-TEST(Glyph, OriginMinusOneAtColumnZeroLosesTheFirstColumn) {
+TEST(Engine2DGlyph, OriginMinusOneAtColumnZeroLosesTheFirstColumn) {
   EngineFixture f(64 * 1024, 0x33);
   f.SetScreen(32, 32);
   const std::vector<uint8_t> bytes = {0xFF, 0x81, 0xC3};  // 8 x 3
@@ -46,7 +46,7 @@ TEST(Glyph, OriginMinusOneAtColumnZeroLosesTheFirstColumn) {
   ExpectGlyph(f, bytes, 8, 3, -1, 2, 0, 0, 31, 23);
 }
 
-TEST(Glyph, WideGlyphRowsKeepTheirBytePadding) {
+TEST(Engine2DGlyph, WideGlyphRowsKeepTheirBytePadding) {
   EngineFixture f(64 * 1024, 0x33);
   f.SetScreen(32, 32);
   // 12 x 3: two bytes per row, the last 4 bits of each row are padding.
@@ -57,7 +57,7 @@ TEST(Glyph, WideGlyphRowsKeepTheirBytePadding) {
   ExpectGlyph(f, bytes, 12, 3, 7, 7, 0, 0, 31, 23);
 }
 
-TEST(Glyph, ClippedFormDrawsAtOriginThroughTheClipRectangle) {
+TEST(Engine2DGlyph, ClippedFormDrawsAtOriginThroughTheClipRectangle) {
   EngineFixture f(64 * 1024, 0x33);
   f.SetScreen(32, 32);
   std::vector<uint8_t> bytes;
@@ -73,7 +73,7 @@ TEST(Glyph, ClippedFormDrawsAtOriginThroughTheClipRectangle) {
 // The shifted form for a glyph at X = -3 with ox = 1 and cx = 10: L = -2, the
 // bits shifted left by s = 2 as one stream, sent at P = 0 with the clip's
 // right edge pulled in to R = 7.
-TEST(Glyph, ShiftedFormForAGlyphLeftOfColumnZero) {
+TEST(Engine2DGlyph, ShiftedFormForAGlyphLeftOfColumnZero) {
   EngineFixture f(64 * 1024, 0x33);
   f.SetScreen(32, 32);
   const int cx = 10, cy = 4, s = 2;
@@ -95,7 +95,7 @@ TEST(Glyph, ShiftedFormForAGlyphLeftOfColumnZero) {
   ExpectGlyph(f, bytes, cx, cy, -2, y + oy, 0, 0, 7, 19);
 }
 
-TEST(Glyph, OpaqueGlyphSendsBackgroundToo) {
+TEST(Engine2DGlyph, OpaqueGlyphSendsBackgroundToo) {
   EngineFixture f(64 * 1024, 0x33);
   f.SetScreen(32, 32);
   // Without source transparency the 0 bits take the background colour.

@@ -22,7 +22,7 @@ Pixels Drawn(const EngineFixture& f, uint32_t w, uint32_t h, uint32_t colour) {
   return out;
 }
 
-TEST(Line, HorizontalLineToOfTenPixels) {
+TEST(Engine2DLine, HorizontalLineToOfTenPixels) {
   EngineFixture f;
   f.SetScreen(32, 32);
   EXPECT_EQ(0u, f.Run({0x58F08000, 0x00C0FFEE, 0x00000000, 0x0000FFF6, 0xFFFAC00A}));
@@ -31,7 +31,7 @@ TEST(Line, HorizontalLineToOfTenPixels) {
   EXPECT_EQ(want, Drawn(f, 32, 4, 0x00C0FFEE));
 }
 
-TEST(Line, DiagonalStripsReuseTheColourOfTheFirstCommand) {
+TEST(Engine2DLine, DiagonalStripsReuseTheColourOfTheFirstCommand) {
   EngineFixture f;
   f.SetScreen(32, 32);
   EXPECT_EQ(0u, f.Run({0x58CC8000, 0x00ABCDEF, 0x00000000, 0x00060000, 0x0002C003, 0x58CC0000,
@@ -84,7 +84,7 @@ Pixels Reference(const Segment& s) {
   return out;
 }
 
-TEST(Line, EveryOctantMatchesTheRoundingRule) {
+TEST(Engine2DLine, EveryOctantMatchesTheRoundingRule) {
   std::vector<Segment> segments;
   const int c = 20;
   const int ends[][2] = {{7, 3}, {3, 7}, {5, 5}, {8, 0}, {0, 8}, {9, 2}, {2, 9}, {6, 3}, {4, 2}};
@@ -101,7 +101,7 @@ TEST(Line, EveryOctantMatchesTheRoundingRule) {
   }
 }
 
-TEST(Line, ClipRectangleAndBitmapEdgeLimitThePixels) {
+TEST(Engine2DLine, ClipRectangleAndBitmapEdgeLimitThePixels) {
   EngineFixture f;
   f.SetScreen(32, 32);
   // From (-4, 3) to the right, 20 pixels, clipped to columns 2..9 and rows
@@ -114,7 +114,7 @@ TEST(Line, ClipRectangleAndBitmapEdgeLimitThePixels) {
   EXPECT_EQ(want, Drawn(f, 32, 8, 0x77));
 }
 
-TEST(Line, BitmapDestinationThroughThePrimaryDescriptorWithRop) {
+TEST(Engine2DLine, BitmapDestinationThroughThePrimaryDescriptorWithRop) {
   EngineFixture f;
   f.SetScreen(32, 32);
   const Bitmap bmp{0x8000, 16, 2, false};

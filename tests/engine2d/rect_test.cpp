@@ -19,9 +19,9 @@ struct DepthCase {
   uint32_t background;  // what the memory holds before (bytes of 0xEE)
 };
 
-class SolidFill : public testing::TestWithParam<DepthCase> {};
+class Engine2DSolidFill : public testing::TestWithParam<DepthCase> {};
 
-TEST_P(SolidFill, FourWordScreenFillCoversExactlyTheRectangle) {
+TEST_P(Engine2DSolidFill, FourWordScreenFillCoversExactlyTheRectangle) {
   const DepthCase dc = GetParam();
   EngineFixture f(64 * 1024, 0xEE);
   f.SetScreen(64, dc.bpp);
@@ -33,11 +33,11 @@ TEST_P(SolidFill, FourWordScreenFillCoversExactlyTheRectangle) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SolidFill,
+INSTANTIATE_TEST_SUITE_P(Depths, Engine2DSolidFill,
                          testing::Values(DepthCase{8, 0x5A, 0xEE}, DepthCase{16, 0xF81F, 0xEEEE},
                                          DepthCase{32, 0x00123456, 0xEEEEEEEE}));
 
-TEST(Rect, SixWordDeviceBitmapFillLoadsThePrimaryDescriptor) {
+TEST(Engine2DRect, SixWordDeviceBitmapFillLoadsThePrimaryDescriptor) {
   EngineFixture f;
   f.SetScreen(64, 32);
   const Bitmap bmp{0x10000, 32, 4, false};
@@ -53,7 +53,7 @@ TEST(Rect, SixWordDeviceBitmapFillLoadsThePrimaryDescriptor) {
   EXPECT_EQ(32u, f.engine.Primary().pitchPixels);
 }
 
-TEST(Rect, WidthAndPitchAreClippedToTheBitmapColumns) {
+TEST(Engine2DRect, WidthAndPitchAreClippedToTheBitmapColumns) {
   EngineFixture f(64 * 1024, 0);
   f.SetScreen(16, 32);
   // Columns 12..19 asked for; 16..19 lie past the pitch and are dropped.
@@ -65,7 +65,7 @@ TEST(Rect, WidthAndPitchAreClippedToTheBitmapColumns) {
 
 // The copy from (10,10)-(30,30) to (15,12): the source is left of and above
 // the target, so the engine walks right to left and bottom to top.
-TEST(Rect, OverlappingCopyInTheRightDirectionReadsTheWholeSourceFirst) {
+TEST(Engine2DRect, OverlappingCopyInTheRightDirectionReadsTheWholeSourceFirst) {
   EngineFixture f;
   f.SetScreen(64, 32);
   f.FillBitmap(f.screen, 64, 64, Unique);
@@ -90,7 +90,7 @@ void WalkCopy(std::vector<uint32_t>& px, uint32_t pitch, int sx, int sy, int dx,
   }
 }
 
-TEST(Rect, OverlappingCopiesComeOutAsAPixelWalkInTheGivenDirections) {
+TEST(Engine2DRect, OverlappingCopiesComeOutAsAPixelWalkInTheGivenDirections) {
   struct Case {
     const char* name;
     uint32_t header;  // direction bits
@@ -139,7 +139,7 @@ TEST(Rect, OverlappingCopiesComeOutAsAPixelWalkInTheGivenDirections) {
 
 // The same walks with a ROP that reads D, and at 16 bpp through a tiled
 // bitmap, where overlapping rows take the row-by-row path.
-TEST(Rect, OverlappingXorCopyOnATiledBitmapFollowsThePixelWalk) {
+TEST(Engine2DRect, OverlappingXorCopyOnATiledBitmapFollowsThePixelWalk) {
   for (const bool yInc : {true, false}) {
     SCOPED_TRACE(yInc);
     EngineFixture f(256 * 1024, 0);
@@ -169,7 +169,7 @@ TEST(Rect, OverlappingXorCopyOnATiledBitmapFollowsThePixelWalk) {
   }
 }
 
-TEST(Rect, CopyBetweenBitmapsSendsSourceDescriptorFirst) {
+TEST(Engine2DRect, CopyBetweenBitmapsSendsSourceDescriptorFirst) {
   EngineFixture f;
   f.SetScreen(64, 32);
   const Bitmap src{0x10000, 16, 4, false}, dst{0x20000, 32, 4, false};
@@ -192,7 +192,7 @@ uint32_t PatWord(int half) {
 }
 bool CrossBit(uint32_t x, uint32_t y) { return (kCross[y & 7] >> (7 - (x & 7))) & 1; }
 
-TEST(Rect, MonoPatternIsAnchoredAtTheBitmapOrigin) {
+TEST(Engine2DRect, MonoPatternIsAnchoredAtTheBitmapOrigin) {
   struct Case {
     uint32_t bpp, rop, w, h;  // small rectangles and large ones take different paths
   };
@@ -218,7 +218,7 @@ TEST(Rect, MonoPatternIsAnchoredAtTheBitmapOrigin) {
   }
 }
 
-TEST(Rect, TransparentMonoPatternLeavesZeroBitsAlone) {
+TEST(Engine2DRect, TransparentMonoPatternLeavesZeroBitsAlone) {
   EngineFixture f(64 * 1024, 0x11);
   f.SetScreen(64, 16);
   // PATINVERT through a transparent pattern: one colour word only.
@@ -235,7 +235,7 @@ uint32_t PatternPixel(uint32_t x, uint32_t y) { return 0x00100000u * (y + 1) + 0
 
 // The colour-pattern fill: upload the pattern through the secondary
 // descriptor, then fill reading it through the same descriptor.
-TEST(Rect, ColorPatternThroughTheSecondaryDescriptorIsAnchored) {
+TEST(Engine2DRect, ColorPatternThroughTheSecondaryDescriptorIsAnchored) {
   for (const bool large : {false, true}) {
     SCOPED_TRACE(large);
     EngineFixture f;
@@ -261,7 +261,7 @@ TEST(Rect, ColorPatternThroughTheSecondaryDescriptorIsAnchored) {
 
 // A 1-bpp upload as DrvBitBlt sends it: the row starts on a 32-pixel source
 // boundary and the clip word removes the extra pixels.
-TEST(Rect, MonoHostUploadExpandsBitsThroughTheClipWord) {
+TEST(Engine2DRect, MonoHostUploadExpandsBitsThroughTheClipWord) {
   EngineFixture f(64 * 1024, 0x22);
   f.SetScreen(128, 32);
   const uint32_t bits[2] = {0x0F0055AAu, 0xFF00F00Fu};  // bytes AA 55 00 0F, 0F F0 00 FF
@@ -279,7 +279,7 @@ TEST(Rect, MonoHostUploadExpandsBitsThroughTheClipWord) {
 // The same form for a source starting at x = 37 drawn to x = 100: the row
 // is sent from x = 95 (source x 32, byte 4 of the source row) and the clip
 // word starts at 100.
-TEST(Rect, MonoHostUploadFromAnUnalignedSourceColumn) {
+TEST(Engine2DRect, MonoHostUploadFromAnUnalignedSourceColumn) {
   EngineFixture f(64 * 1024, 0x22);
   f.SetScreen(256, 32);
   uint8_t source[16];
@@ -303,7 +303,7 @@ TEST(Rect, MonoHostUploadFromAnUnalignedSourceColumn) {
   }
 }
 
-TEST(Rect, TransparentMonoUploadSendsOnlyTheForeground) {
+TEST(Engine2DRect, TransparentMonoUploadSendsOnlyTheForeground) {
   EngineFixture f(64 * 1024, 0x22);
   f.SetScreen(64, 32);
   // Two rows of 8 pixels, one word each: 0xC3 and 0x3C.
@@ -323,7 +323,7 @@ struct HostColorCase {
   std::vector<uint32_t> pixels;   // the 6 pixels, row by row
 };
 
-TEST(Rect, HostColorRowsArePaddedToWholeWords) {
+TEST(Engine2DRect, HostColorRowsArePaddedToWholeWords) {
   const HostColorCase cases[] = {
       {8, {0x00332211, 0x00665544}, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}},
       {16, {0x22221111, 0x00003333, 0x55554444, 0x00006666},
@@ -347,7 +347,7 @@ TEST(Rect, HostColorRowsArePaddedToWholeWords) {
 }
 
 // The DirectDraw keyed copy: both descriptor pairs, the key as colour word.
-TEST(Rect, ColourKeyedCopyLeavesKeyPixelsAlone) {
+TEST(Engine2DRect, ColourKeyedCopyLeavesKeyPixelsAlone) {
   EngineFixture f(256 * 1024, 0);
   f.SetScreen(64, 32);
   const Bitmap src{0x10000, 32, 4, true}, dst{0x20000, 32, 4, true};
@@ -378,7 +378,7 @@ namespace {
 // The mode set writes the screen descriptor OR 9 to the register: the pitch
 // survives for every screen pitch (multiples of 16 pixels), and the command
 // descriptors keep their full pitch (multiples of 8).
-TEST(Descriptor, GlobalRegisterControlBitsDoNotChangeThePitch) {
+TEST(Engine2DDescriptor, GlobalRegisterControlBitsDoNotChangeThePitch) {
   EngineFixture f;
   for (uint32_t pitch : {640u, 800u, 1024u, 1152u, 1280u, 1600u, 2048u})
     for (uint32_t bpp : {8u, 16u, 32u}) {

@@ -25,7 +25,7 @@ constexpr uint32_t kP = 0xF0F0F0F0, kS = 0xCCCCCCCC;
 const uint32_t kD[] = {0xAAAAAAAA, 0x12345678, 0xFFFFFFFF, 0x00000000, 0x5A5AA5A5};
 constexpr uint32_t kCount = sizeof(kD) / sizeof(kD[0]);
 
-TEST(Rop, HostSourceWithPatternMatchesTheFormulaForAll256) {
+TEST(Engine2DRop, HostSourceWithPatternMatchesTheFormulaForAll256) {
   for (uint32_t rop = 0; rop < 256; ++rop) {
     EngineFixture f(16 * 1024);
     f.SetScreen(16, 32);
@@ -41,7 +41,7 @@ TEST(Rop, HostSourceWithPatternMatchesTheFormulaForAll256) {
   }
 }
 
-TEST(Rop, SolidColourIsBothPatternAndSourceForAll256) {
+TEST(Engine2DRop, SolidColourIsBothPatternAndSourceForAll256) {
   const uint32_t colours[] = {0xF0CC33AA, 0x00FF00FF};
   for (uint32_t rop = 0; rop < 256; ++rop)
     for (uint32_t colour : colours) {
@@ -55,7 +55,7 @@ TEST(Rop, SolidColourIsBothPatternAndSourceForAll256) {
     }
 }
 
-TEST(Rop, CopyFromVideoMemoryMatchesTheFormulaForAll256AtEveryDepth) {
+TEST(Engine2DRop, CopyFromVideoMemoryMatchesTheFormulaForAll256AtEveryDepth) {
   const uint32_t depths[] = {8, 16, 32};
   for (uint32_t bpp : depths)
     for (uint32_t rop = 0; rop < 256; ++rop) {
@@ -101,7 +101,7 @@ uint32_t MonoWord(int half) {
 enum class PatKind { Mono, MonoTransparent, Colour };
 enum class SrcKind { HostColour, HostColourKeyed, HostMono };
 
-TEST(Rop, PatternAndSourceVaryingTogetherFollowTheFormula) {
+TEST(Engine2DRop, PatternAndSourceVaryingTogetherFollowTheFormula) {
   const uint8_t rops[] = {0xB8, 0xE2, 0x5A, 0xCA, 0x96, 0x1B, 0xF0, 0xCC, 0x66, 0x00};
   const PatKind pats[] = {PatKind::Mono, PatKind::MonoTransparent, PatKind::Colour};
   const SrcKind srcs[] = {SrcKind::HostColour, SrcKind::HostColourKeyed, SrcKind::HostMono};

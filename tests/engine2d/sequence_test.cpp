@@ -23,7 +23,7 @@ Pixels Drawn(const EngineFixture& f, const Bitmap& b, uint32_t w, uint32_t h, ui
 
 // Text on a device bitmap: the opaque rectangle loads the secondary
 // descriptor, the glyph commands (in later batches) use it as it stands.
-TEST(Sequence, TextOnADeviceBitmapKeepsTheSecondaryDescriptor) {
+TEST(Engine2DSequence, TextOnADeviceBitmapKeepsTheSecondaryDescriptor) {
   EngineFixture f;
   f.SetScreen(64, 32);
   const Bitmap bmp{0x20000, 32, 4, false};
@@ -45,7 +45,7 @@ TEST(Sequence, TextOnADeviceBitmapKeepsTheSecondaryDescriptor) {
 
 // StripHorizontal, lengths 4, 4, 2 from (10, 20) downward: three commands;
 // the batch ends at (20, 23).
-TEST(Sequence, HorizontalStrips) {
+TEST(Engine2DSequence, HorizontalStrips) {
   EngineFixture f;
   f.SetScreen(64, 32);
   const uint32_t c = 0x00ABCDEF;
@@ -61,7 +61,7 @@ TEST(Sequence, HorizontalStrips) {
 // StripVertical upward, lengths 2, 3 from (5, 10): the tiled-condition form
 // (top-down rectangles from the last strip back) and the plain form (0x49,
 // walking upward) cover the same pixels.
-TEST(Sequence, UpwardVerticalStripsInBothForms) {
+TEST(Engine2DSequence, UpwardVerticalStripsInBothForms) {
   const uint32_t c = 0x00FFFFFF;
   EngineFixture a, b;
   a.SetScreen(32, 32);
@@ -76,7 +76,7 @@ TEST(Sequence, UpwardVerticalStripsInBothForms) {
 // A stroke on a bitmap: the first diagonal batch loads the secondary
 // descriptor, its further strips and a second batch use it as it stands
 // and reuse the colour.
-TEST(Sequence, DiagonalStripsOnABitmapAcrossBatches) {
+TEST(Engine2DSequence, DiagonalStripsOnABitmapAcrossBatches) {
   EngineFixture f;
   f.SetScreen(64, 32);
   const Bitmap bmp{0x30000, 32, 2, false};
@@ -92,7 +92,7 @@ TEST(Sequence, DiagonalStripsOnABitmapAcrossBatches) {
 // The 0xB8 fill as three commands: ((D xor P) and S') xor P, with S' the
 // 1-bpp source expanded to all ones and zero: P where the source is 0, D
 // where it is 1.
-TEST(Sequence, MonoMaskFillB8) {
+TEST(Engine2DSequence, MonoMaskFillB8) {
   EngineFixture f;
   f.SetScreen(64, 32);
   auto dest = [](uint32_t x, uint32_t y) { return 0x00010101u * (x + 2 * y); };

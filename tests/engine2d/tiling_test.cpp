@@ -11,7 +11,7 @@
 namespace z9::board::test {
 namespace {
 
-TEST(Tiling, OffsetsFollowTilesOf128BytesBy16Lines) {
+TEST(Engine2DTiling, OffsetsFollowTilesOf128BytesBy16Lines) {
   struct Case {
     uint32_t xb, y, want;
   };
@@ -27,7 +27,7 @@ TEST(Tiling, OffsetsFollowTilesOf128BytesBy16Lines) {
   EXPECT_EQ(0x1000u + 3 * 256 + 7, tiling::ByteAddress({0x1000, 256, tiling::Layout::Linear}, 7, 3));
 }
 
-TEST(Tiling, RowHelpersSplitRowsAtTileColumns) {
+TEST(Engine2DTiling, RowHelpersSplitRowsAtTileColumns) {
   std::vector<uint8_t> mem(8 * 2048, 0);
   std::vector<uint8_t> row(300), back(300, 0);
   for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(1 + i % 255);
@@ -57,9 +57,9 @@ struct TiledCase {
   uint32_t pitchPixels;
 };
 
-class TiledDestination : public testing::TestWithParam<TiledCase> {};
+class Engine2DTiledDestination : public testing::TestWithParam<TiledCase> {};
 
-TEST_P(TiledDestination, FillAndUploadLandInTileOrder) {
+TEST_P(Engine2DTiledDestination, FillAndUploadLandInTileOrder) {
   const TiledCase tc = GetParam();
   EngineFixture f(256 * 1024, 0);
   f.SetScreen(64, 32);
@@ -95,11 +95,11 @@ TEST_P(TiledDestination, FillAndUploadLandInTileOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, TiledDestination,
+INSTANTIATE_TEST_SUITE_P(Depths, Engine2DTiledDestination,
                          testing::Values(TiledCase{16, 0x12100000, 128},
                                          TiledCase{32, 0x13200000, 64}));
 
-TEST(Tiling, CopyFromTiledScreenIntoLinearBitmap) {
+TEST(Engine2DTiling, CopyFromTiledScreenIntoLinearBitmap) {
   EngineFixture f(256 * 1024, 0);
   // A tiled 32-bpp screen of 64 pixels pitch through the global descriptor.
   f.engine.SetGlobalDescriptor(0, 0x13200000 | 64 | 9);
