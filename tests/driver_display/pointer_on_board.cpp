@@ -82,6 +82,33 @@ TEST_P(PointerOnBoard, ScanOutShowsThePointerWhereTheHotSpotSays) {
     for (uint32_t p : hidden.pixels) notRed += p != kBackground;
     EXPECT_EQ(notRed, 0u);
     EngUnlockSurface(screen);
+
+    // Across a mode switch the image is re-initialised; the same narrow
+    // shape set again afterwards is shown, not taken for the one before.
+    PointerShape again(32, 32, 7);
+    screen = EngLockSurface(device.primary());
+    ASSERT_EQ(setShape(screen, &again.mask, nullptr, nullptr, 5, 3, 200, 100, nullptr, SPS_CHANGE),
+              ULONG(SPS_ACCEPT_NOEXCLUDE));
+    EngUnlockSurface(screen);
+    ASSERT_TRUE(device.AssertMode(z9::eng::ModeAssert::GiveAway)) << device.lastError();
+    ASSERT_TRUE(device.AssertMode(z9::eng::ModeAssert::TakeBack)) << device.lastError();
+    screen = EngLockSurface(device.primary());
+    for (LONG y = 0; y < 480; ++y) {
+      auto* row = reinterpret_cast<volatile ULONG*>(static_cast<BYTE*>(screen->pvScan0) + y * screen->lDelta);
+      for (LONG x = 0; x < 640; ++x) WRITE_REGISTER_ULONG(row + x, kBackground);
+    }
+    ASSERT_EQ(setShape(screen, &again.mask, nullptr, nullptr, 5, 3, 200, 100, nullptr, SPS_CHANGE),
+              ULONG(SPS_ACCEPT_NOEXCLUDE));
+    EngUnlockSurface(screen);
+    PointerPixels expected = again.Expected(200, 100, 5, 3);
+    z9::Image shown = world.Board().ScanOut();
+    size_t wrong = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        auto it = expected.find({x, y});
+        wrong += shown.at(x, y) != (it == expected.end() ? kBackground : Colour(it->second));
+      }
+    EXPECT_EQ(wrong, 0u) << "after the mode switch";
     EXPECT_EQ(world.Board().Faults().Total(), 0u);
   }
   EXPECT_EQ(z9::eng::OutstandingCount(), 0u) << z9::eng::DescribeOutstanding();
