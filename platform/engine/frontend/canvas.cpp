@@ -397,8 +397,8 @@ void Canvas::Stroke(SURFOBJ* trg, const std::vector<PathFigure>& figures, const 
 }
 
 void Canvas::Polyline(SURFOBJ* target, const std::vector<POINTFIX>& points, const Pen& pen,
-                      MIX mix, const Region* clip, bool closed) {
-  PathFigure f{points, closed ? z9::eng::FigureEnd::Closed : z9::eng::FigureEnd::Open};
+                      MIX mix, const Region* clip, z9::eng::FigureEnd end) {
+  PathFigure f{points, end};
   Stroke(Target(target), {f}, pen, mix, clip);
 }
 

@@ -166,7 +166,8 @@ class Canvas {
   void Text(SURFOBJ* target, Font& font, const std::string& text, POINTL origin, ULONG foreRgb,
             std::optional<ULONG> opaqueRgb = std::nullopt, const z9::eng::Region* clip = nullptr);
   void Polyline(SURFOBJ* target, const std::vector<POINTFIX>& points, const Pen& pen, MIX mix,
-                const z9::eng::Region* clip = nullptr, bool closed = false);
+                const z9::eng::Region* clip = nullptr,
+                z9::eng::FigureEnd end = z9::eng::FigureEnd::Open);
   void Polygon(SURFOBJ* target, const std::vector<std::vector<POINTFIX>>& figures,
                const Brush& brush, MIX mix, FillRule rule, const z9::eng::Region* clip = nullptr);
   // Rectangle as the engine draws it: the interior in the brush, the

@@ -179,8 +179,9 @@ bool DrawDesktop(Canvas& c, std::string* error) {
   Pen dotted = Pen::Alternate(0x004080);
   dotted.background = PenBackground::kOpaque;
   dotted.backRgb = 0xFFD0A0;
-  c.Polyline(nullptr, {Fx(pc.left + 10, pc.bottom - 12), POINTFIX{(pc.left + 80) * 16 + 5, (pc.bottom - 40) * 16 + 9},
-                       Fx(pc.left + 140, pc.bottom - 14)},
+  // A zigzag through a point between pixel centres.
+  POINTFIX between{(pc.left + 80) * 16 + 5, (pc.bottom - 40) * 16 + 9};
+  c.Polyline(nullptr, {Fx(pc.left + 10, pc.bottom - 12), between, Fx(pc.left + 140, pc.bottom - 14)},
              dotted, kCopy, &paintClient);
 
   // The dialog: drawn into a device bitmap, then copied to the screen.

@@ -104,9 +104,11 @@ ULONG RandomPatternRop(Random& rnd) {
   }
 }
 
-POINTFIX RandomPoint(Random& rnd, SIZEL s, bool whole) {
+enum class Grid { kWholePixels, kFixed };
+
+POINTFIX RandomPoint(Random& rnd, SIZEL s, Grid grid) {
   LONG x = rnd.Int(-20 * 16, (s.cx + 20) * 16), y = rnd.Int(-20 * 16, (s.cy + 20) * 16);
-  if (whole) return POINTFIX{x & ~15, y & ~15};
+  if (grid == Grid::kWholePixels) return POINTFIX{x & ~15, y & ~15};
   return POINTFIX{x, y};
 }
 
@@ -227,7 +229,8 @@ std::string DrawRandomCase(Canvas& c, uint32_t seed, uint32_t index) {
       std::vector<POINTFIX> pts;
       bool whole = rnd.Chance(50);
       LONG n = rnd.Int(2, 6);
-      for (LONG i = 0; i < n; ++i) pts.push_back(RandomPoint(rnd, s, whole));
+      for (LONG i = 0; i < n; ++i)
+        pts.push_back(RandomPoint(rnd, s, whole ? Grid::kWholePixels : Grid::kFixed));
       Pen pen = Pen::Solid(rnd.Color());
       int kind = int(rnd.Int(0, 2));
       if (kind == 1) pen.style = {rnd.Int(1, 8), rnd.Int(1, 8), rnd.Int(1, 8), rnd.Int(1, 8)};
@@ -238,7 +241,8 @@ std::string DrawRandomCase(Canvas& c, uint32_t seed, uint32_t index) {
       }
       MIX mix = RandomMix(rnd);
       bool closed = rnd.Chance(30);
-      c.Polyline(nullptr, pts, pen, mix, clip.get(), closed);
+      c.Polyline(nullptr, pts, pen, mix, clip.get(),
+                 closed ? z9::eng::FigureEnd::Closed : z9::eng::FigureEnd::Open);
       what << (closed ? "closed " : "") << "polyline of " << n << (whole ? " whole" : " 28.4")
            << " points, pen kind " << kind << " mix " << Hex(mix);
       break;
@@ -247,7 +251,7 @@ std::string DrawRandomCase(Canvas& c, uint32_t seed, uint32_t index) {
       std::vector<std::vector<POINTFIX>> figures(size_t(rnd.Int(1, 2)));
       for (auto& f : figures) {
         LONG n = rnd.Int(3, 8);
-        for (LONG i = 0; i < n; ++i) f.push_back(RandomPoint(rnd, s, false));
+        for (LONG i = 0; i < n; ++i) f.push_back(RandomPoint(rnd, s, Grid::kFixed));
       }
       Brush b = RandomBrush(rnd, c, &pattern, &brushText);
       FillRule rule = rnd.Chance(50) ? FillRule::kWinding : FillRule::kAlternate;

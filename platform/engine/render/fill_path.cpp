@@ -92,9 +92,12 @@ using namespace z9::render;
 extern "C" BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
                             POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
   if (!pso || !ppo) return FALSE;
-  ULONG rop3 = Rop3FromMix(mix & 0xFF);
+  // Both mixes: the background one acts on a hatch's background pixels.
+  ROP4 rop4 = Rop4FromMix(mix);
   Pattern brush;
-  if (Rop3UsesPattern(rop3) && !LoadPattern(pbo, pso, &brush)) return FALSE;
+  if ((Rop3UsesPattern(rop4 & 0xFF) || Rop3UsesPattern(rop4 >> 8)) &&
+      !LoadPattern(pbo, pso, &brush))
+    return FALSE;
   std::vector<RECTL> clip = ClipRects(pco, SurfaceRect(pso));
   if (clip.empty()) return TRUE;
   std::vector<RECTL> rects;
@@ -107,5 +110,5 @@ extern "C" BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* 
   POINTL org = pptlBrushOrg ? *pptlBrushOrg : POINTL{0, 0};
   RECTL trg = BoundingBox(rects);
   return BlitRects(pso, nullptr, nullptr, rects, nullptr, trg, nullptr, nullptr, &brush, org,
-                   rop3 | rop3 << 8);
+                   rop4);
 }

@@ -19,11 +19,13 @@ namespace {
 
 using i64 = long long;
 
+enum class Sampling { kCentre, kCombine };
+
 // Source indices [first, last) behind target index i of a run of dw pixels
 // that shows sw source pixels; with centre sampling only the one under the
 // centre.
-void SourceSpan(i64 i, i64 dw, i64 sw, bool combine, i64* first, i64* last) {
-  if (!combine) {
+void SourceSpan(i64 i, i64 dw, i64 sw, Sampling sampling, i64* first, i64* last) {
+  if (sampling == Sampling::kCentre) {
     *first = (2 * i + 1) * sw / (2 * dw);
     *last = *first + 1;
     return;
@@ -56,6 +58,7 @@ extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
   std::vector<RECTL> clip = ClipRects(pco, bound);
   if (clip.empty()) return TRUE;
   bool combine = iMode == BLACKONWHITE || iMode == WHITEONBLACK;
+  Sampling sampling = combine ? Sampling::kCombine : Sampling::kCentre;
   bool useAnd = iMode == BLACKONWHITE;
 
   // The whole source rectangle, translated, read before anything is written.
@@ -82,11 +85,11 @@ extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
     for (LONG y = c.top; y < c.bottom; ++y) {
       i64 iy = mirrorY ? dh - 1 - (y - dst.top) : y - dst.top;
       i64 sy0, sy1;
-      SourceSpan(iy, dh, sh, combine, &sy0, &sy1);
+      SourceSpan(iy, dh, sh, sampling, &sy0, &sy1);
       for (LONG x = c.left; x < c.right; ++x) {
         i64 ix = mirrorX ? dw - 1 - (x - dst.left) : x - dst.left;
         i64 sx0, sx1;
-        SourceSpan(ix, dw, sw, combine, &sx0, &sx1);
+        SourceSpan(ix, dw, sw, sampling, &sx0, &sx1);
         ULONG v = useAnd ? 0xFFFFFFFF : 0;
         for (i64 sy = sy0; sy < sy1; ++sy) {
           for (i64 sx = sx0; sx < sx1; ++sx) {
