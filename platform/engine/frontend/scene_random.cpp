@@ -211,8 +211,10 @@ std::string DrawRandomCase(Canvas& c, uint32_t seed, uint32_t index) {
     case 5: {  // text
       std::string error;
       bool mono = rnd.Chance(50);
-      auto font = Font::Open(mono ? "DejaVuSansMono.ttf" : "DejaVuSans.ttf", rnd.Int(8, 24),
-                             &error);
+      // Now and then glyphs larger than 255 pixels, which some drivers
+      // cannot send to the hardware.
+      LONG height = rnd.Chance(8) ? rnd.Int(250, 300) : rnd.Int(8, 24);
+      auto font = Font::Open(mono ? "DejaVuSansMono.ttf" : "DejaVuSans.ttf", int(height), &error);
       if (!font) return "no font: " + error;
       const char* texts[] = {"Hello, world", "glyphs with descenders: gjpqy", "MiXeD 123 !?",
                              "W", "iiiiiii llll"};
@@ -221,7 +223,8 @@ std::string DrawRandomCase(Canvas& c, uint32_t seed, uint32_t index) {
       bool opaque = rnd.Chance(50);
       c.Text(nullptr, *font, t, at, rnd.Color(),
              opaque ? std::optional<ULONG>(rnd.Color()) : std::nullopt, clip.get());
-      what << "text '" << t << "' " << (mono ? "fixed" : "proportional") << " at (" << at.x
+      what << "text '" << t << "' " << (mono ? "fixed" : "proportional") << " " << height
+           << " px at (" << at.x
            << "," << at.y << ")" << (opaque ? " opaque" : "");
       break;
     }
