@@ -2,6 +2,8 @@
 // worked out by hand, and EngLineTo with and without clipping.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "engine/clip.h"
@@ -142,6 +144,105 @@ TEST(LinePixels, WindowKeepsThePixelsInItsRange) {
   ASSERT_TRUE(EngLineTo(bmp.so(), nullptr, &pen, -100000000, 5, 100000000, 5, nullptr,
                         R2_COPYPEN));
   EXPECT_EQ(bmp.PixelsEqual(3).size(), 32u);
+}
+
+}  // namespace
+}  // namespace z9::render::test
+
+namespace z9::render::test {
+namespace {
+
+// An oracle of the rule written another way: classify points of the
+// segment by the pixel region they lie in. The segment is cut where it
+// crosses the lines that carry the diamonds' edges (u + v or u - v = 8
+// mod 16); between two cuts it stays in one open diamond or one gap, so
+// the cuts and the midpoints between them show every region it meets.
+class RegionOracle {
+ public:
+  RegionOracle(POINTFIX a, POINTFIX b) : ua_(a.x), va_(a.y), du_(b.x - a.x), dv_(b.y - a.y) {
+    plusOne_ = du_ == dv_;
+    minusOne_ = du_ == -dv_;
+  }
+
+  std::vector<POINTL> Pixels() const {
+    std::vector<std::pair<i64, i64>> cuts = {{0, 1}, {1, 1}};  // t = n / d
+    for (int family = 0; family < 2; ++family) {
+      i64 w0 = family == 0 ? ua_ + va_ : ua_ - va_;
+      i64 dw = family == 0 ? du_ + dv_ : du_ - dv_;
+      if (dw == 0) continue;
+      i64 lo = std::min(w0, w0 + dw), hi = std::max(w0, w0 + dw);
+      for (i64 c = lo - 40; c <= hi + 40; ++c) {
+        if (((c - 8) % 16 + 16) % 16 != 0 || c < lo || c > hi) continue;
+        i64 n = c - w0, d = dw;
+        if (d < 0) n = -n, d = -d;
+        cuts.push_back({n, d});
+      }
+    }
+    std::sort(cuts.begin(), cuts.end(), [](auto x, auto y) { return x.first * y.second < y.first * x.second; });
+    std::vector<std::pair<i64, i64>> points;
+    for (size_t i = 0; i < cuts.size(); ++i) {
+      points.push_back(cuts[i]);
+      if (i + 1 < cuts.size())  // the midpoint
+        points.push_back({cuts[i].first * cuts[i + 1].second + cuts[i + 1].first * cuts[i].second,
+                          2 * cuts[i].second * cuts[i + 1].second});
+    }
+    std::optional<POINTL> end = Owner(1, 1);
+    std::vector<POINTL> out;
+    for (auto [n, d] : points) {
+      std::optional<POINTL> p = Owner(n, d);
+      if (!p || (end && *end == *p)) continue;
+      if (std::find(out.begin(), out.end(), *p) == out.end()) out.push_back(*p);
+    }
+    return out;
+  }
+
+ private:
+  using i64 = long long;
+  // The pixel whose region holds the point at t = n / d, if any.
+  std::optional<POINTL> Owner(i64 n, i64 d) const {
+    i64 U = ua_ * d + du_ * n, V = va_ * d + dv_ * n;  // 28.4 times d
+    i64 X0 = FloorDiv(U + 8 * d, 16 * d), Y0 = FloorDiv(V + 8 * d, 16 * d);
+    for (i64 X = X0 - 1; X <= X0 + 1; ++X) {
+      for (i64 Y = Y0 - 1; Y <= Y0 + 1; ++Y) {
+        i64 eu = U - 16 * X * d, ev = V - 16 * Y * d;
+        if (std::abs(eu) + std::abs(ev) < 8 * d) return POINTL{LONG(X), LONG(Y)};
+        bool bottom = eu == 0 && ev == 8 * d;
+        bool right = eu == 8 * d && ev == 0, left = eu == -8 * d && ev == 0;
+        bool lowerRight = eu + ev == 8 * d && eu > 0 && ev > 0;
+        bool lowerLeft = ev - eu == 8 * d && eu < 0 && ev > 0;
+        if (bottom || (plusOne_ ? left : right) || (plusOne_ && lowerLeft) ||
+            (minusOne_ && lowerRight))
+          return POINTL{LONG(X), LONG(Y)};
+      }
+    }
+    return std::nullopt;
+  }
+  static i64 FloorDiv(i64 a, i64 b) {
+    i64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+  }
+
+  i64 ua_, va_, du_, dv_;
+  bool plusOne_ = false, minusOne_ = false;
+};
+
+TEST(LinePixels, AgreesWithTheRegionOracle) {
+  std::mt19937 rng(1234);
+  auto coord = [&](bool half) {
+    LONG v = LONG(rng() % 161) - 80;
+    return half ? v / 8 * 8 : v;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    bool grid = i % 3 == 0;  // end points on centres and half pixels
+    POINTFIX a{coord(grid), coord(grid)}, b{coord(grid), coord(grid)};
+    if (i % 7 == 0) b = POINTFIX{a.x + (b.y - a.y), b.y};  // slope +1
+    if (i % 11 == 0) b = POINTFIX{a.x - (b.y - a.y), b.y};  // slope -1
+    std::vector<POINTL> got = LinePixels(a, b), want = RegionOracle(a, b).Pixels();
+    auto less = [](const POINTL& p, const POINTL& q) { return p.x != q.x ? p.x < q.x : p.y < q.y; };
+    std::sort(got.begin(), got.end(), less);
+    std::sort(want.begin(), want.end(), less);
+    ASSERT_EQ(got, want) << "(" << a.x << "," << a.y << ")-(" << b.x << "," << b.y << ")";
+  }
 }
 
 }  // namespace
