@@ -414,6 +414,10 @@ uint64_t Board::BatchesExecuted() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return batches_;
 }
+uint64_t Board::CommandsExecuted() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return engine_->Commands();
+}
 void Board::SetRegisterTrace(RegisterTraceSink sink) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   registerTrace_ = std::move(sink);

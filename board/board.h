@@ -119,6 +119,8 @@ class Board {
   FetchFault LastFetchFault() const;
   // Kicks the fetch unit accepted (a batch outside DMA memory included).
   uint64_t BatchesExecuted() const;
+  // Commands (no-ops aside) the 2D engine received.
+  uint64_t CommandsExecuted() const;
   z9::Image ScanOut();
   void SetRegisterTrace(RegisterTraceSink sink);
   void SetCommandTrace(std::ostream* out);

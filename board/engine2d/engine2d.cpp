@@ -35,6 +35,7 @@ uint64_t Engine2D::Execute(const uint32_t* words, size_t count) {
     // it cannot be read as commands.
     const size_t length = parsed.lengthKnown ? c.length : count - pos;
     Fault fault = parsed.fault;
+    if (!(fault == Fault::None && c.op == Operation::Nop)) ++commands_;
     detail::Work work;
     if (fault == Fault::None && c.op != Operation::Nop) {
       // Setup words load the engine's registers as they arrive: a loaded

@@ -75,6 +75,9 @@ class Engine2D {
   // board's busy time.
   uint64_t Execute(const uint32_t* words, size_t count);
 
+  // Commands other than no-ops received since construction.
+  uint64_t Commands() const { return commands_; }
+
   // Commands refused since construction or the last ResetFaults().
   uint32_t Faults() const { return faults_; }
   Fault LastFault() const { return lastFault_; }
@@ -106,6 +109,7 @@ class Engine2D {
   uint32_t lastForeground_ = 0;
   uint32_t lastBackground_ = 0;
   uint32_t faults_ = 0;
+  uint64_t commands_ = 0;
   Fault lastFault_ = Fault::None;
   TraceSink trace_;
   std::unique_ptr<State> state_;

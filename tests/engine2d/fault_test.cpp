@@ -247,3 +247,21 @@ TEST(Engine2DFault, RandomStreamsNeverWriteOutsideVideoMemory) {
 
 }  // namespace
 }  // namespace z9::board::test
+
+namespace z9::board::test {
+namespace {
+
+// Every command but a no-op counts as received, refused ones included.
+TEST(Engine2DCount, CommandsAreCountedNoOpsAside) {
+  EngineFixture f(64 * 1024);
+  f.SetScreen(64, 32);
+  const uint64_t start = f.engine.Commands();
+  f.Run({0x4BCC8000, 0x00FF0000, Pt(0, 0), Pt(4, 4), 0xC0000000, 0xC0000000,
+         0x4B550000, Pt(1, 1), Pt(2, 2)});
+  EXPECT_EQ(f.engine.Commands() - start, 2u);
+  EXPECT_EQ(1u, f.Run({0x4BCC8000, 0x00FFFFFF, Pt(0, 250), Pt(8, 10)}));
+  EXPECT_EQ(f.engine.Commands() - start, 3u);
+}
+
+}  // namespace
+}  // namespace z9::board::test
