@@ -5,6 +5,7 @@
 
 #include "engine/brush.h"
 #include "engine/clip.h"
+#include "engine/xlate.h"
 #include "render/test_bitmap.h"
 
 namespace z9::render::test {
@@ -257,6 +258,35 @@ TEST(EngPaint, TransparentHatchBackground) {
   BRUSHOBJ solid{0x00123456, nullptr, 0};
   ASSERT_TRUE(EngPaint(bmp.so(), clip.get(), &solid, &org, R2_COPYPEN | R2_NOP << 8));
   EXPECT_EQ(bmp.PixelsEqual(0x00123456).size(), 256u);
+}
+
+}  // namespace
+}  // namespace z9::render::test
+
+namespace z9::render::test {
+namespace {
+
+// Bit-field sources and targets translate through the engine's computed
+// translation: 8-8-8 to 5-6-5 drops low bits, 5-6-5 to 8-8-8 widens them.
+TEST(EngCopyBits, BitFieldFormats) {
+  HPALETTE p32 = EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0xFF0000, 0x00FF00, 0x0000FF);
+  HPALETTE p16 = EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0xF800, 0x07E0, 0x001F);
+  {
+    TestBitmap wide(2, 1, BMF_32BPP), narrow(2, 1, BMF_16BPP), back(2, 1, BMF_32BPP);
+    wide.Set(0, 0, 0x00FF8040);
+    wide.Set(1, 0, 0x00081018);
+    z9::eng::XlateObject down(p32, p16), up(p16, p32);
+    RECTL r{0, 0, 2, 1};
+    POINTL zero{0, 0};
+    ASSERT_TRUE(EngCopyBits(narrow.so(), wide.so(), nullptr, down.get(), &r, &zero));
+    EXPECT_EQ(narrow.Get(0, 0), 0xFC08u);
+    EXPECT_EQ(narrow.Get(1, 0), ULONG(1 << 11 | 4 << 5 | 3));
+    ASSERT_TRUE(EngCopyBits(back.so(), narrow.so(), nullptr, up.get(), &r, &zero));
+    EXPECT_EQ(back.Get(0, 0), 0x00FF8242u);
+    EXPECT_EQ(back.Get(1, 0), 0x081018u);
+  }
+  EngDeletePalette(p32);
+  EngDeletePalette(p16);
 }
 
 }  // namespace
