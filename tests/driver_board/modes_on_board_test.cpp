@@ -1,6 +1,9 @@
 // Every mode the driver reports on each chip variant enables, shows what is
 // drawn on the screen, and disables with nothing left allocated.
 #include "board_session.h"
+#include "engine/frontend/canvas.h"
+#include "engine/frontend/picture.h"
+#include "engine/frontend/scenes.h"
 
 namespace z9test {
 namespace {
@@ -58,6 +61,21 @@ TEST_P(EveryMode, EnablesShowsTheScreenAndDisablesCleanly) {
           wrong += shown.at(x, y) != (inBox ? green : red);
         }
       EXPECT_EQ(wrong, 0u);
+
+      // The desktop scene through the driver against the software reference.
+      auto canvas = z9::frontend::Canvas::OnDevice(device, [&] { return world.Board().ScanOut(); });
+      ASSERT_TRUE(canvas);
+      auto reference = z9::frontend::Canvas::ReferenceLike(*canvas);
+      ASSERT_TRUE(reference);
+      const z9::frontend::Scene* desktop = z9::frontend::FindScene("desktop");
+      ASSERT_NE(desktop, nullptr);
+      ASSERT_TRUE(desktop->draw(*canvas, &error)) << error;
+      ASSERT_TRUE(desktop->draw(*reference, &error)) << error;
+      canvas->MovePointer(-1, -1);  // the pointer is not part of the comparison
+      z9::Image expected = reference->Picture();
+      if (bpp == 8) z9::frontend::CutToDacWidth(&expected, int(world.Board().Mode().dacBits));
+      z9::frontend::Comparison c = z9::frontend::ComparePictures(expected, canvas->Picture());
+      EXPECT_EQ(c.mismatched, 0u) << "first at (" << c.x << ", " << c.y << ")";
       EXPECT_EQ(world.Board().Faults().Total(), 0u);
     }
     EXPECT_EQ(z9::eng::OutstandingCount(), 0u) << z9::eng::DescribeOutstanding();
