@@ -7,6 +7,7 @@
 
 #include "command.h"
 #include "engine/frontend/canvas.h"
+#include "engine/software_calls.h"
 #include "engine/frontend/scenes.h"
 #include "options.h"
 #include "world.h"
@@ -18,15 +19,75 @@ using z9::frontend::Canvas;
 void Usage(FILE* out) {
   std::fprintf(out,
                "usage: z9sim run SCENE [--mode WxHxBPP@HZ] [--chip A|B|C] [--reference]\n"
-               "                 [--out FILE.png]\n\n"
+               "                 [--out FILE.png] [--summary]\n\n"
                "Draws SCENE through the front end and writes the picture (default\n"
                "out/SCENE.png). With --reference the scene is drawn entirely by the\n"
                "engine's software routines on a plain bitmap of the mode's size and\n"
                "depth; otherwise the driver draws it on a board of the chosen chip\n"
                "(default B) and the picture is the board's scan-out. The default mode\n"
-               "is 800x600x32@60.\n\nscenes:\n");
+               "is 800x600x32@60. --summary prints what the driver did: drawing calls by\n"
+               "entry point, engine commands and kicks, and calls it handed back to\n"
+               "the engine's software routines.\n\nscenes:\n");
   for (const z9::frontend::Scene& s : z9::frontend::Scenes())
     std::fprintf(out, "  %-10s %s\n", s.name, s.summary);
+}
+
+const char* ChipName(z9::miniport::Chip chip) {
+  switch (chip) {
+    case z9::miniport::Chip::A: return "A";
+    case z9::miniport::Chip::B: return "B";
+    case z9::miniport::Chip::C: return "C";
+  }
+  return "?";
+}
+
+const char* EntryName(ULONG index) {
+  switch (index) {
+    case INDEX_DrvBitBlt: return "DrvBitBlt";
+    case INDEX_DrvCopyBits: return "DrvCopyBits";
+    case INDEX_DrvPaint: return "DrvPaint";
+    case INDEX_DrvStretchBlt: return "DrvStretchBlt";
+    case INDEX_DrvTextOut: return "DrvTextOut";
+    case INDEX_DrvFillPath: return "DrvFillPath";
+    case INDEX_DrvStrokePath: return "DrvStrokePath";
+    case INDEX_DrvLineTo: return "DrvLineTo";
+    default: return "other";
+  }
+}
+
+// What the driver did for the scene: drawing calls by entry point, the
+// engine's commands and kicks, and the calls it handed back to the engine
+// (software-routine calls beyond those the front end made itself).
+void PrintSummary(const z9sim::ModeChoice& mode, z9::miniport::Chip chip, const Canvas& canvas,
+                  z9::board::Board& board, const z9::eng::SoftwareCallCounts& before) {
+  const Canvas::Counts& counts = canvas.counts();
+  std::printf("mode %lux%lux%lu@%lu, chip %s\n", mode.width, mode.height, mode.bpp, mode.hz,
+              ChipName(chip));
+  std::printf("drawing calls to the driver: %lu", (unsigned long)counts.driver);
+  const char* sep = " (";
+  for (ULONG i = 0; i < INDEX_LAST; ++i) {
+    if (!counts.byEntry[i]) continue;
+    std::printf("%s%s %lu", sep, EntryName(i), (unsigned long)counts.byEntry[i]);
+    sep = ", ";
+  }
+  std::printf("%s\n", *sep == ',' ? ")" : "");
+  std::printf("drawn by the engine without the driver: %lu\n", (unsigned long)counts.software);
+  std::printf("engine commands: %llu, kicks: %llu, faults: %u\n",
+              (unsigned long long)board.CommandsExecuted(),
+              (unsigned long long)board.BatchesExecuted(), board.Faults().Total());
+  z9::eng::SoftwareCallCounts after = z9::eng::SoftwareCalls();
+  ULONG handedBack = after.Total() - before.Total() - counts.software;
+  std::printf("fallbacks to the engine's software routines: %lu\n", (unsigned long)handedBack);
+  std::printf("software routine calls in all:");
+  sep = " ";
+  for (int i = 0; i < z9::eng::kSoftwareRoutines; ++i) {
+    ULONG n = after.calls[i] - before.calls[i];
+    if (!n) continue;
+    std::printf("%s%s %lu", sep, z9::eng::SoftwareRoutineName(z9::eng::SoftwareRoutine(i)),
+                (unsigned long)n);
+    sep = ", ";
+  }
+  std::printf("%s\n", *sep == ',' ? "" : " none");
 }
 
 ULONG FormatForBpp(unsigned long bpp) {
@@ -43,6 +104,7 @@ int Run(const std::vector<std::string>& args) {
   z9::miniport::MiniportConfig config;
   z9sim::ModeChoice mode;
   bool reference = false;
+  bool summary = false;
   std::string scene, out;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -51,6 +113,8 @@ int Run(const std::vector<std::string>& args) {
       return 0;
     } else if (a == "--reference") {
       reference = true;
+    } else if (a == "--summary") {
+      summary = true;
     } else if (a == "--mode" && i + 1 < args.size()) {
       if (!z9sim::ParseMode(args[++i], &mode)) {
         std::fprintf(stderr, "z9sim run: bad mode '%s' (WxHxBPP@HZ)\n", args[i].c_str());
@@ -124,10 +188,13 @@ int Run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "z9sim run: the driver's device has no screen surface\n");
       return 1;
     }
+    const z9::eng::SoftwareCallCounts before = z9::eng::SoftwareCalls();
     if (!s->draw(*canvas, &error)) {
       std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
       return 1;
     }
+    canvas->Synchronize();
+    if (summary) PrintSummary(mode, config.chip, *canvas, world.Board(), before);
     picture = canvas->Picture();
     auto faults = world.Board().Faults();
     if (faults.Total())

@@ -189,7 +189,7 @@ BOOL Canvas::BitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLA
   auto f = Hooked<INDEX_DrvBitBlt>(trg, HOOK_BITBLT);
   if (!f && src) f = Hooked<INDEX_DrvBitBlt>(src, HOOK_BITBLT);
   if (f) {
-    ++counts_.driver;
+    CountDriverCall(INDEX_DrvBitBlt);
     return f(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
   }
   ++counts_.software;
@@ -200,7 +200,7 @@ BOOL Canvas::StrokePath(SURFOBJ* trg, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
                         MIX mix) {
   POINTL org{0, 0};
   if (auto f = Hooked<INDEX_DrvStrokePath>(trg, HOOK_STROKEPATH)) {
-    ++counts_.driver;
+    CountDriverCall(INDEX_DrvStrokePath);
     if (f(trg, ppo, pco, nullptr, pbo, &org, pla, mix)) return TRUE;
   }
   ++counts_.software;
@@ -258,7 +258,7 @@ void Canvas::PaintRegion(SURFOBJ* target, const Region& region, const Brush& bru
   if (area.empty()) return;
   ClipObject co(area);
   if (auto f = Hooked<INDEX_DrvPaint>(trg, HOOK_PAINT)) {
-    ++counts_.driver;
+    CountDriverCall(INDEX_DrvPaint);
     if (f(trg, co.get(), cb.get(), &brushOrg, mix)) return;
   }
   RECTL bounds = area.bounds();
@@ -281,7 +281,7 @@ void Canvas::Copy(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, POINTL srcPt
     auto f = Hooked<INDEX_DrvCopyBits>(trg, HOOK_COPYBITS);
     if (!f) f = Hooked<INDEX_DrvCopyBits>(from, HOOK_COPYBITS);
     if (f) {
-      ++counts_.driver;
+      CountDriverCall(INDEX_DrvCopyBits);
       f(trg, from, co.get(), xlate.get(), &r, &srcPt);
       return;
     }
@@ -324,7 +324,7 @@ void Canvas::Stretch(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, const REC
                std::max(d.top, d.bottom)};
   ClipObject co(region, bounds);
   if (auto f = Hooked<INDEX_DrvStretchBlt>(trg, HOOK_STRETCHBLT)) {
-    ++counts_.driver;
+    CountDriverCall(INDEX_DrvStretchBlt);
     if (f(trg, from, nullptr, co.get(), xlate.get(), nullptr, nullptr, &d, &s, nullptr, iMode))
       return;
   }
@@ -360,7 +360,7 @@ void Canvas::Text(SURFOBJ* target, Font& font, const std::string& text, POINTL o
              &org, 0xF0F0);
       prclOpaque = nullptr;
     }
-    ++counts_.driver;
+    CountDriverCall(INDEX_DrvTextOut);
     if (f(trg, str.get(), &fo, co.get(), nullptr, prclOpaque, fore.get(), back.get(), &org,
           kCopyPen))
       return;
@@ -418,7 +418,7 @@ void Canvas::Polygon(SURFOBJ* target, const std::vector<std::vector<POINTFIX>>& 
   POINTL org{0, 0};
   auto f = Hooked<INDEX_DrvFillPath>(trg, HOOK_FILLPATH);
   if (f && device_ && device_->HasCaps(cap)) {
-    ++counts_.driver;
+    CountDriverCall(INDEX_DrvFillPath);
     if (f(trg, path.get(), co.get(), cb.get(), &org, mix, options)) return;
   }
   ++counts_.software;
@@ -448,7 +448,7 @@ void Canvas::LineTo(SURFOBJ* target, POINTL from, POINTL to, ULONG rgb, MIX mix,
   ClipObject co(region, bounds);
   BrushObject pen(DeviceColor(rgb), trg);
   if (auto f = Hooked<INDEX_DrvLineTo>(trg, HOOK_LINETO)) {
-    ++counts_.driver;
+    CountDriverCall(INDEX_DrvLineTo);
     if (f(trg, co.get(), pen.get(), from.x, from.y, to.x, to.y, &bounds, mix)) return;
   } else if (!Hooked<INDEX_DrvStrokePath>(trg, HOOK_STROKEPATH)) {
     ++counts_.software;

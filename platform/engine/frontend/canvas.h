@@ -194,10 +194,12 @@ class Canvas {
   // A surface's pixels as RGB through a palette (null: the screen's).
   z9::Image SurfacePicture(SURFOBJ* so, HPALETTE palette = nullptr);
 
-  // Calls of each kind that went to the driver and to the software.
+  // Calls of each kind that went to the driver and to the software, and
+  // the driver calls by entry point (INDEX_Drv*).
   struct Counts {
     ULONG driver = 0;
     ULONG software = 0;
+    ULONG byEntry[INDEX_LAST] = {};
   };
   const Counts& counts() const { return counts_; }
 
@@ -206,6 +208,10 @@ class Canvas {
   SURFOBJ* Target(SURFOBJ* so) const { return so ? so : screen_; }
   template <ULONG Index>
   typename z9::eng::DrvEntry<Index>::Fn Hooked(SURFOBJ* so, FLONG hook) const;
+  void CountDriverCall(ULONG index) {
+    ++counts_.driver;
+    ++counts_.byEntry[index];
+  }
   BOOL BitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prcl,
               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
   BOOL StrokePath(SURFOBJ* trg, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, LINEATTRS* pla, MIX mix);

@@ -10,6 +10,7 @@
 #include "engine/render/rop.h"
 #include "engine/render/surface_hooks.h"
 #include "engine/render/xlate.h"
+#include "engine/software_calls.h"
 
 namespace z9::render {
 namespace {
@@ -121,6 +122,7 @@ using namespace z9::render;
 extern "C" BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                           XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
                           BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+  z9::eng::SoftwareCallScope counted(z9::eng::SoftwareRoutine::BitBlt);
   if (!psoTrg || !prclTrg) return FALSE;
   ULONG fore = rop4 & 0xFF, back = (rop4 >> 8) & 0xFF;
   if (fore == 0xAA && back == 0xAA) return TRUE;
@@ -139,12 +141,14 @@ extern "C" BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
 
 extern "C" BOOL EngCopyBits(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
                             RECTL* prclDst, POINTL* pptlSrc) {
+  z9::eng::SoftwareCallScope counted(z9::eng::SoftwareRoutine::CopyBits);
   return EngBitBlt(psoDst, psoSrc, nullptr, pco, pxlo, prclDst, pptlSrc, nullptr, nullptr, nullptr,
                    0xCCCC);
 }
 
 extern "C" BOOL EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                          MIX mix) {
+  z9::eng::SoftwareCallScope counted(z9::eng::SoftwareRoutine::Paint);
   if (!pso || !pco) return FALSE;
   RECTL bounds = pco->rclBounds;
   return EngBitBlt(pso, nullptr, nullptr, pco, nullptr, &bounds, nullptr, nullptr, pbo,

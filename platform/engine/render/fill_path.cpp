@@ -11,6 +11,7 @@
 #include "engine/render/clip.h"
 #include "engine/render/plot.h"
 #include "engine/render/rop.h"
+#include "engine/software_calls.h"
 
 namespace z9::render {
 namespace {
@@ -91,6 +92,7 @@ using namespace z9::render;
 
 extern "C" BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
                             POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
+  z9::eng::SoftwareCallScope counted(z9::eng::SoftwareRoutine::FillPath);
   if (!pso || !ppo) return FALSE;
   // Both mixes: the background one acts on a hatch's background pixels.
   ROP4 rop4 = Rop4FromMix(mix);

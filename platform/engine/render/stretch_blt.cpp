@@ -13,6 +13,7 @@
 #include "engine/render/plot.h"
 #include "engine/render/surface_hooks.h"
 #include "engine/render/xlate.h"
+#include "engine/software_calls.h"
 
 namespace z9::render {
 namespace {
@@ -42,6 +43,7 @@ using namespace z9::render;
 extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                               XLATEOBJ* pxlo, COLORADJUSTMENT* /*pca*/, POINTL* /*pptlHTOrg*/,
                               RECTL* prclDest, RECTL* prclSrc, POINTL* /*pptlMask*/, ULONG iMode) {
+  z9::eng::SoftwareCallScope counted(z9::eng::SoftwareRoutine::StretchBlt);
   if (!psoDest || !psoSrc || !prclDest || !prclSrc || psoMask) return FALSE;
   if (!BitsPerPixel(psoDest->iBitmapFormat) || !BitsPerPixel(psoSrc->iBitmapFormat)) return FALSE;
   bool mirrorX = (prclDest->right < prclDest->left) != (prclSrc->right < prclSrc->left);

@@ -11,6 +11,7 @@
 #include "engine/render/plot.h"
 #include "engine/render/rop.h"
 #include "engine/render/style.h"
+#include "engine/software_calls.h"
 
 namespace z9::render {
 namespace {
@@ -40,6 +41,7 @@ using namespace z9::render;
 extern "C" BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* /*pxo*/,
                               BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs,
                               MIX mix) {
+  z9::eng::SoftwareCallScope counted(z9::eng::SoftwareRoutine::StrokePath);
   if (!pso || !ppo) return FALSE;
   ULONG rop3 = Rop3FromMix(mix & 0xFF);
   Pattern brush;
@@ -56,6 +58,7 @@ extern "C" BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ
 
 extern "C" BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2,
                           LONG y2, RECTL* /*prclBounds*/, MIX mix) {
+  z9::eng::SoftwareCallScope counted(z9::eng::SoftwareRoutine::LineTo);
   if (!pso) return FALSE;
   ULONG rop3 = Rop3FromMix(mix & 0xFF);
   Pattern brush;

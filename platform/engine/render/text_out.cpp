@@ -9,6 +9,7 @@
 #include "engine/render/clip.h"
 #include "engine/render/plot.h"
 #include "engine/render/rop.h"
+#include "engine/software_calls.h"
 
 namespace z9::render {
 namespace {
@@ -38,6 +39,7 @@ using namespace z9::render;
 extern "C" BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* /*pfo*/, CLIPOBJ* pco,
                            RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
                            BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+  z9::eng::SoftwareCallScope counted(z9::eng::SoftwareRoutine::TextOut);
   if (!pso) return FALSE;
   std::vector<RECTL> clip = ClipRects(pco, SurfaceRect(pso));
   if (clip.empty()) return TRUE;
