@@ -2,18 +2,6 @@
 
 namespace z9::render {
 
-ULONG BitsPerPixel(ULONG iBitmapFormat) {
-  switch (iBitmapFormat) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
-  }
-}
-
 ULONG PixelMask(ULONG iBitmapFormat) {
   ULONG bpp = BitsPerPixel(iBitmapFormat);
   return bpp >= 32 ? 0xFFFFFFFFu : (1u << bpp) - 1;

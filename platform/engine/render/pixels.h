@@ -4,11 +4,12 @@
 #pragma once
 
 #include "ddi/winddi.h"
+#include "engine/pixels.h"
 
 namespace z9::render {
 
 // Bits per pixel of a BMF_* format; 0 for formats that are not drawn.
-ULONG BitsPerPixel(ULONG iBitmapFormat);
+using z9::eng::BitsPerPixel;
 // The bits a pixel word of the format can hold (0xFFFFFFFF at 32 bpp).
 ULONG PixelMask(ULONG iBitmapFormat);
 
