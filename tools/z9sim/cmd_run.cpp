@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <system_error>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "command.h"
 #include "engine/frontend/canvas.h"
@@ -27,7 +30,14 @@ void Usage(FILE* out) {
                "(default B) and the picture is the board's scan-out. The default mode\n"
                "is 800x600x32@60. --summary prints what the driver did: drawing calls by\n"
                "entry point, engine commands and kicks, and calls it handed back to\n"
-               "the engine's software routines.\n\nscenes:\n");
+               "the engine's software routines.\n\n"
+               "A scene of several frames writes one picture per frame, FILE-1.png,\n"
+               "FILE-2.png... (default out/SCENE-1.png...), and prints what each shows.\n"
+               "The pointer scene sets one pointer shape per frame: arrows and\n"
+               "crosshairs at the marked positions, corners and edges go to the\n"
+               "hardware pointer where the mode has one; the colour arrow and the\n"
+               "64-row arrow are declined by the driver and drawn by the front end onto\n"
+               "the picture. The reference shows no pointer.\n\nscenes:\n");
   for (const z9::frontend::Scene& s : z9::frontend::Scenes())
     std::fprintf(out, "  %-10s %s\n", s.name, s.summary);
 }
@@ -150,6 +160,17 @@ int Run(const std::vector<std::string>& args) {
 
   std::string error;
   z9::Image picture;
+  std::vector<std::pair<std::string, z9::Image>> frames;  // (what it shows, picture)
+  auto takePictures = [&](Canvas& canvas) {
+    if (!s->frame) {
+      picture = canvas.Picture();
+      return;
+    }
+    for (int k = 0; k < s->frameCount; ++k) {
+      std::string what = s->frame(canvas, k);
+      frames.emplace_back(what, canvas.Picture());
+    }
+  };
   if (reference) {
     ULONG format = FormatForBpp(mode.bpp);
     if (!format) {
@@ -166,7 +187,7 @@ int Run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
       return 1;
     }
-    picture = canvas->Picture();
+    takePictures(*canvas);
   } else {
     z9::World world(config);
     if (!world.Start(&error)) {
@@ -193,9 +214,8 @@ int Run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
       return 1;
     }
-    canvas->Synchronize();
+    takePictures(*canvas);
     if (summary) PrintSummary(mode, config.chip, *canvas, world.Board(), before);
-    picture = canvas->Picture();
     auto faults = world.Board().Faults();
     if (faults.Total())
       std::fprintf(stderr, "z9sim run: the board counted %u faults\n", faults.Total());
@@ -203,11 +223,27 @@ int Run(const std::vector<std::string>& args) {
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(out).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  if (!z9::WritePng(picture, out, &error)) {
-    std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
-    return 1;
+  if (!s->frame) {
+    if (!z9::WritePng(picture, out, &error)) {
+      std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("%s: %dx%d\n", out.c_str(), picture.width, picture.height);
+    return 0;
   }
-  std::printf("%s: %dx%d\n", out.c_str(), picture.width, picture.height);
+  // FILE.png becomes FILE-1.png, FILE-2.png...
+  std::filesystem::path base(out);
+  std::string stem = (base.parent_path() / base.stem()).string();
+  std::string ext = base.has_extension() ? base.extension().string() : std::string(".png");
+  for (size_t k = 0; k < frames.size(); ++k) {
+    std::string file = stem + "-" + std::to_string(k + 1) + ext;
+    if (!z9::WritePng(frames[k].second, file, &error)) {
+      std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("%s: %dx%d: %s\n", file.c_str(), frames[k].second.width,
+                frames[k].second.height, frames[k].first.c_str());
+  }
   return 0;
 }
 

@@ -476,15 +476,58 @@ void Canvas::SetPalette(ULONG start, const std::vector<ULONG>& rgb) {
   }
 }
 
-ULONG Canvas::SetPointerShape(SURFOBJ* mask, LONG xHot, LONG yHot, LONG x, LONG y) {
+ULONG Canvas::SetPointerShape(SURFOBJ* mask, LONG xHot, LONG yHot, LONG x, LONG y,
+                              SURFOBJ* color, HPALETTE colorPalette) {
   if (!device_) return SPS_DECLINE;
-  auto f = device_->table().Get<INDEX_DrvSetPointerShape>();
-  if (!f) return SPS_DECLINE;
-  return f(screen_, mask, nullptr, nullptr, xHot, yHot, x, y, nullptr, SPS_CHANGE);
+  ULONG result = SPS_DECLINE;
+  if (auto f = device_->table().Get<INDEX_DrvSetPointerShape>()) {
+    std::optional<z9::eng::XlateObject> xlate;
+    if (color) xlate.emplace(colorPalette ? colorPalette : PaletteOf(color), palette_);
+    result = f(screen_, mask, color, xlate ? xlate->get() : nullptr, xHot, yHot, x, y, nullptr,
+               SPS_CHANGE);
+  }
+  if (result == SPS_ACCEPT_NOEXCLUDE || result == SPS_ACCEPT_EXCLUDE) {
+    softPointer_.reset();
+    return result;
+  }
+  // Declined (or failed): the engine shows the shape itself, so that the
+  // user still has a pointer.
+  SoftPointer p;
+  p.xHot = xHot;
+  p.yHot = yHot;
+  p.x = x;
+  p.y = y;
+  if (mask && mask->iBitmapFormat == BMF_1BPP && mask->pvScan0) {
+    p.width = std::max<LONG>(mask->sizlBitmap.cx, 0);
+    p.height = std::max<LONG>(mask->sizlBitmap.cy / 2, 0);
+  }
+  p.andRgb.assign(size_t(p.width) * size_t(p.height), 0xFFFFFF);
+  p.xorRgb.assign(p.andRgb.size(), 0);
+  z9::Image colors = color ? SurfacePicture(color, colorPalette) : z9::Image();
+  auto bit = [&](LONG row, LONG col) {
+    const BYTE* bits = static_cast<const BYTE*>(mask->pvScan0) + row * mask->lDelta;
+    return (bits[col >> 3] & (0x80 >> (col & 7))) != 0;
+  };
+  for (LONG sy = 0; sy < p.height; ++sy)
+    for (LONG sx = 0; sx < p.width; ++sx) {
+      size_t i = size_t(sy) * size_t(p.width) + size_t(sx);
+      p.andRgb[i] = bit(sy, sx) ? 0xFFFFFF : 0;
+      if (!color)
+        p.xorRgb[i] = bit(p.height + sy, sx) ? 0xFFFFFF : 0;
+      else if (sx < colors.width && sy < colors.height)
+        p.xorRgb[i] = colors.at(sx, sy);
+    }
+  softPointer_ = std::move(p);
+  return result;
 }
 
 void Canvas::MovePointer(LONG x, LONG y) {
   if (!device_) return;
+  if (softPointer_) {
+    softPointer_->x = x;
+    softPointer_->y = y;
+    return;
+  }
   if (auto f = device_->table().Get<INDEX_DrvMovePointer>()) f(screen_, x, y, nullptr);
 }
 
@@ -503,8 +546,24 @@ void Canvas::Synchronize() {
 
 z9::Image Canvas::Picture() {
   Synchronize();
-  if (picture_) return picture_();
-  return SurfacePicture(screen_);
+  z9::Image image = picture_ ? picture_() : SurfacePicture(screen_);
+  ComposePointer(&image);
+  return image;
+}
+
+void Canvas::ComposePointer(z9::Image* picture) const {
+  if (!softPointer_ || softPointer_->x == -1) return;
+  const SoftPointer& p = *softPointer_;
+  const LONG left = p.x - p.xHot, top = p.y - p.yHot;
+  const LONG x0 = std::max<LONG>(0, -left), x1 = std::min<LONG>(p.width, picture->width - left);
+  const LONG y0 = std::max<LONG>(0, -top), y1 = std::min<LONG>(p.height, picture->height - top);
+  for (LONG sy = y0; sy < y1; ++sy) {
+    const size_t row = size_t(sy) * size_t(p.width);
+    for (LONG sx = x0; sx < x1; ++sx) {
+      uint32_t& px = picture->at(left + sx, top + sy);
+      px = (px & p.andRgb[row + size_t(sx)]) ^ p.xorRgb[row + size_t(sx)];
+    }
+  }
 }
 
 z9::Image Canvas::SurfacePicture(SURFOBJ* so, HPALETTE palette) {

@@ -181,15 +181,24 @@ class Canvas {
   // --- Device state ----------------------------------------------------
   // Replaces palette entries from start (0x00RRGGBB), at 8 bpp.
   void SetPalette(ULONG start, const std::vector<ULONG>& rgb);
-  // Pointer shape (a 1-bpp AND/XOR mask of 2 * height rows) and moves;
-  // nothing on the reference. x = -1 hides the pointer.
-  ULONG SetPointerShape(SURFOBJ* mask, LONG xHot, LONG yHot, LONG x, LONG y);
+  // Pointer shape (a 1-bpp AND/XOR mask of 2 * height rows; with color, a
+  // colour pointer whose colours the bitmap gives, its AND plane the mask's
+  // upper half) and moves; x = -1 hides the pointer. A shape the driver
+  // declines (or a driver without DrvSetPointerShape) becomes the software
+  // pointer: the canvas keeps it and composes it onto Picture(), leaving the
+  // screen surface as drawn; moves then go to it instead of the driver. The
+  // reference keeps no pointer and returns SPS_DECLINE. Returns the
+  // driver's answer.
+  ULONG SetPointerShape(SURFOBJ* mask, LONG xHot, LONG yHot, LONG x, LONG y,
+                        SURFOBJ* color = nullptr, HPALETTE colorPalette = nullptr);
   void MovePointer(LONG x, LONG y);
+  // True while the front end draws the pointer itself.
+  bool softwarePointer() const { return softPointer_.has_value(); }
   ULONG Escape(ULONG iEsc, ULONG cjIn, void* pvIn, ULONG cjOut, void* pvOut);
   // Waits until the device has finished drawing.
   void Synchronize();
 
-  // What the monitor shows, as RGB.
+  // What the monitor shows, as RGB, with the software pointer on top.
   z9::Image Picture();
   // A surface's pixels as RGB through a palette (null: the screen's).
   z9::Image SurfacePicture(SURFOBJ* so, HPALETTE palette = nullptr);
@@ -218,6 +227,7 @@ class Canvas {
   void Stroke(SURFOBJ* trg, const std::vector<z9::eng::PathFigure>& figures, const Pen& pen,
               MIX mix, const z9::eng::Region* clip);
   z9::eng::Region ClipRegion(SURFOBJ* trg, const z9::eng::Region* clip) const;
+  void ComposePointer(z9::Image* picture) const;
   HPALETTE PaletteOf(SURFOBJ* so) const;
 
   z9::eng::Device* device_ = nullptr;
@@ -230,6 +240,17 @@ class Canvas {
   std::vector<Bitmap> bitmaps_;  // device bitmaps, for their palette
   SURFOBJ* ditherTarget_ = nullptr;  // the surface whose device dithers brushes
   Counts counts_;
+
+  // A pointer shape the driver declined, decoded once: each pixel becomes
+  // (picture AND andRgb) XOR xorRgb, so transparent is (0xFFFFFF, 0), black
+  // (0, 0), white (0, 0xFFFFFF) and inverting (0xFFFFFF, 0xFFFFFF).
+  struct SoftPointer {
+    LONG width = 0, height = 0;
+    LONG xHot = 0, yHot = 0;
+    LONG x = -1, y = -1;  // hot-spot position; x = -1 hidden
+    std::vector<ULONG> andRgb, xorRgb;  // row by row
+  };
+  std::optional<SoftPointer> softPointer_;
 };
 
 }  // namespace z9::frontend

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/frontend/icons.h"
-#include "engine/frontend/scenes.h"
+#include "engine/frontend/scene_list.h"
 
 namespace z9::frontend {
 namespace {
@@ -245,18 +245,6 @@ bool DrawDesktop(Canvas& c, std::string* error) {
 
 }  // namespace
 
-const std::vector<Scene>& Scenes() {
-  static const std::vector<Scene> scenes = {
-      {"desktop", "windows, title bars in patterns, text, lines, polygons and icons",
-       &DrawDesktop},
-  };
-  return scenes;
-}
-
-const Scene* FindScene(const std::string& name) {
-  for (const Scene& s : Scenes())
-    if (name == s.name) return &s;
-  return nullptr;
-}
+bool DrawDesktopScene(Canvas& c, std::string* error) { return DrawDesktop(c, error); }
 
 }  // namespace z9::frontend

@@ -16,6 +16,11 @@ struct Scene {
   const char* summary;
   // False with a reason when the scene cannot be drawn (a font missing).
   bool (*draw)(Canvas& canvas, std::string* error);
+  // A scene of several pictures: after draw, frame k (0 .. frameCount - 1)
+  // is set up on the canvas before its picture is taken; it returns what the
+  // frame shows. Null for a scene of one picture.
+  int frameCount = 1;
+  std::string (*frame)(Canvas& canvas, int k) = nullptr;
 };
 
 const std::vector<Scene>& Scenes();
