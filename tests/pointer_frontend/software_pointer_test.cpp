@@ -142,7 +142,10 @@ TEST(SoftwarePointer, MovesAndHides) {
   ASSERT_TRUE(board.canvas);
   Canvas& c = *board.canvas;
   TestShape s(Kind::kColour, 32, 32, 3);
-  ASSERT_EQ(SetShape(c, s, 6, 2, 50, 50), ULONG(SPS_DECLINE));
+  // Set while hidden: nothing shows until the first move.
+  ASSERT_EQ(SetShape(c, s, 6, 2, -1, -1), ULONG(SPS_DECLINE));
+  EXPECT_TRUE(c.softwarePointer());
+  EXPECT_EQ(Differing(c.Picture(), board.background), 0u);
   struct Step {
     LONG x, y;
   } steps[] = {{200, 150}, {-1, -1}, {0, 0}, {639, 479}, {-1, 100}, {10, 20}};
@@ -234,25 +237,41 @@ BOOL EnableWithoutPointerShape(ULONG version, ULONG cj, DRVENABLEDATA* ded) {
   return TRUE;
 }
 
-TEST(SoftwarePointer, DriverWithoutTheEntry) {
+std::optional<z9::eng::DriverTable> TableWithoutPointerShape() {
   z9::frontend::test::SetFixtureSetup(z9::frontend::test::FixtureSetup());
   std::string error;
-  std::optional<z9::eng::DriverTable> table = z9::eng::EnableDriver(&EnableWithoutPointerShape, &error);
-  ASSERT_TRUE(table) << error;
+  std::optional<z9::eng::DriverTable> table =
+      z9::eng::EnableDriver(&EnableWithoutPointerShape, &error);
+  EXPECT_TRUE(table) << error;
+  return table;
+}
+
+// A device of the fixture driver in 160 x 120 x 32.
+std::unique_ptr<z9::eng::Device> FixtureDevice(z9::eng::DriverTable& table) {
+  auto device = std::make_unique<z9::eng::Device>(table);
+  DEVMODEW dm{};
+  dm.dmSize = sizeof(dm);
+  dm.dmPelsWidth = 160;
+  dm.dmPelsHeight = 120;
+  dm.dmBitsPerPel = 32;
+  dm.dmDisplayFrequency = 60;
+  dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+  if (!device->EnablePdev(dm, nullptr) || !device->EnableSurface()) {
+    ADD_FAILURE() << device->lastError();
+    return nullptr;
+  }
+  return device;
+}
+
+TEST(SoftwarePointer, DriverWithoutTheEntry) {
+  std::optional<z9::eng::DriverTable> table = TableWithoutPointerShape();
+  ASSERT_TRUE(table);
   ASSERT_EQ(table->Get<INDEX_DrvSetPointerShape>(), nullptr);
   ASSERT_NE(table->Get<INDEX_DrvMovePointer>(), nullptr);
   {
-    z9::eng::Device device(*table);
-    DEVMODEW dm{};
-    dm.dmSize = sizeof(dm);
-    dm.dmPelsWidth = 160;
-    dm.dmPelsHeight = 120;
-    dm.dmBitsPerPel = 32;
-    dm.dmDisplayFrequency = 60;
-    dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
-    ASSERT_TRUE(device.EnablePdev(dm, nullptr)) << device.lastError();
-    ASSERT_TRUE(device.EnableSurface()) << device.lastError();
-    auto c = Canvas::OnDevice(device);
+    auto device = FixtureDevice(*table);
+    ASSERT_TRUE(device);
+    auto c = Canvas::OnDevice(*device);
     ASSERT_TRUE(c);
     z9::Image background = DrawBands(*c);
     z9::frontend::test::Calls() = z9::frontend::test::FixtureCalls();
@@ -272,6 +291,38 @@ TEST(SoftwarePointer, DriverWithoutTheEntry) {
     EXPECT_EQ(SetShape(*reference, mono, 0, 0, 10, 10), ULONG(SPS_DECLINE));
     EXPECT_FALSE(reference->softwarePointer());
     EXPECT_EQ(Differing(reference->Picture(), refBackground), 0u);
+  }
+}
+
+// Each pixel of an image three times as wide and twice as high.
+z9::Image Expand(const z9::Image& in) {
+  z9::Image out(in.width * 3, in.height * 2);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.at(x, y) = in.at(x / 3, y / 2);
+  return out;
+}
+
+// A monitor that expands the desktop (as a flat panel does) shows the
+// software pointer expanded with it.
+TEST(SoftwarePointer, ExpandedPictureExpandsThePointer) {
+  std::optional<z9::eng::DriverTable> table = TableWithoutPointerShape();
+  ASSERT_TRUE(table);
+  auto device = FixtureDevice(*table);
+  ASSERT_TRUE(device);
+  Canvas* self = nullptr;
+  auto c = Canvas::OnDevice(*device, [&] { return Expand(self->SurfacePicture(self->screen())); });
+  ASSERT_TRUE(c);
+  self = c.get();
+  z9::Image background = DrawBands(*c);
+  TestShape colour(Kind::kColour, 32, 32, 8);
+  struct Case {
+    LONG xHot, yHot, x, y;
+  } cases[] = {{4, 4, 60, 50}, {10, 10, 0, 0}, {0, 0, 150, 110}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << k.x << "," << k.y);
+    EXPECT_EQ(SetShape(*c, colour, k.xHot, k.yHot, k.x, k.y), ULONG(SPS_DECLINE));
+    EXPECT_EQ(Differing(c->Picture(), Expand(colour.Over(background, k.x, k.y, k.xHot, k.yHot))),
+              0u);
   }
 }
 

@@ -555,13 +555,26 @@ void Canvas::ComposePointer(z9::Image* picture) const {
   if (!softPointer_ || softPointer_->x == -1) return;
   const SoftPointer& p = *softPointer_;
   const LONG left = p.x - p.xHot, top = p.y - p.yHot;
-  const LONG x0 = std::max<LONG>(0, -left), x1 = std::min<LONG>(p.width, picture->width - left);
-  const LONG y0 = std::max<LONG>(0, -top), y1 = std::min<LONG>(p.height, picture->height - top);
-  for (LONG sy = y0; sy < y1; ++sy) {
-    const size_t row = size_t(sy) * size_t(p.width);
-    for (LONG sx = x0; sx < x1; ++sx) {
-      uint32_t& px = picture->at(left + sx, top + sy);
-      px = (px & p.andRgb[row + size_t(sx)]) ^ p.xorRgb[row + size_t(sx)];
+  // A picture of another size than the screen is taken as the whole desktop
+  // scaled to it: picture pixel (x, y) shows screen pixel (x * sw / pw,
+  // y * sh / ph), and the pointer is scaled with the desktop it lies on.
+  const int64_t sw = size().cx, sh = size().cy, pw = picture->width, ph = picture->height;
+  if (sw <= 0 || sh <= 0) return;
+  auto firstOut = [](int64_t screen, int64_t s, int64_t out) {  // first picture pixel >= screen
+    return std::clamp<int64_t>((screen * out + s - 1) / s, 0, out);
+  };
+  const int64_t x0 = firstOut(std::max<int64_t>(left, 0), sw, pw);
+  const int64_t x1 = firstOut(std::max<int64_t>(left + p.width, 0), sw, pw);
+  const int64_t y0 = firstOut(std::max<int64_t>(top, 0), sh, ph);
+  const int64_t y1 = firstOut(std::max<int64_t>(top + p.height, 0), sh, ph);
+  std::vector<size_t> column(size_t(std::max<int64_t>(x1 - x0, 0)));
+  for (int64_t x = x0; x < x1; ++x) column[size_t(x - x0)] = size_t(x * sw / pw - left);
+  for (int64_t y = y0; y < y1; ++y) {
+    const size_t row = size_t(y * sh / ph - top) * size_t(p.width);
+    uint32_t* out = &picture->at(0, int(y));
+    for (int64_t x = x0; x < x1; ++x) {
+      const size_t i = row + column[size_t(x - x0)];
+      out[x] = (out[x] & p.andRgb[i]) ^ p.xorRgb[i];
     }
   }
 }
