@@ -176,6 +176,8 @@ extern "C" ULONG DrvSetPointerShape(SURFOBJ* pso, SURFOBJ* psoMask, SURFOBJ* pso
   }
 
   if (!(fl & SPS_ANIMATEUPDATE)) pdev->PointerShow(pdev, FALSE);
+  // Hiding may have parked the pointer, so compare again.
+  moved = x != pdev->PointerRequestX || y != pdev->PointerRequestY;
   bool hotChanged = pdev->PointerHotX != kNarrowHot || pdev->PointerHotY != kNarrowHot;
   pdev->PointerHotX = pdev->PointerHotY = kNarrowHot;
   if (x >= 0 && (moved || hotChanged)) pdev->PointerMove(pdev, x, y);

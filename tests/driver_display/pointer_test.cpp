@@ -316,6 +316,17 @@ TEST_F(PointerTest, OverlayUnitParksAHiddenPointer) {
   EXPECT_EQ(Shown(), shape.Expected(100, 100, 0, 0));
 }
 
+TEST_F(PointerTest, OverlayUnitShapeChangeInPlaceLeavesTheParkingPlace) {
+  // Hiding for the rewrite parks the pointer; the new shape must come back
+  // at the position asked for, though that position did not change.
+  pdev->StateFlags |= StateOverlayUnitOn;
+  PointerShape a(32, 32, 31), b(32, 32, 32);
+  ASSERT_EQ(Set(a, 2, 2, 100, 100), ULONG(SPS_ACCEPT_NOEXCLUDE));
+  ASSERT_EQ(Set(b, 2, 2, 100, 100), ULONG(SPS_ACCEPT_NOEXCLUDE));
+  EXPECT_TRUE(Enabled());
+  EXPECT_EQ(Shown(), b.Expected(100, 100, 2, 2));
+}
+
 TEST_F(PointerTest, RegisterWritesRunUnderRegisterLock) {
   PointerShape narrow(32, 32, 40), wide(64, 50, 41);
   Set(narrow, 3, 3, 10, 10);
