@@ -144,6 +144,10 @@ TEST_F(BitmapTest, BadRequestsFail) {
       {{4, 4}, 0, 99, nullptr},         {{4, 4}, 3, BMF_8BPP, memory},  // stride below a row
       {{4, 4}, 0, BMF_8BPP, memory},    {{4, 4}, -16, BMF_8BPP, memory},
       {{0x10000, 0x10000}, 0, BMF_32BPP, nullptr},  // more than 2 GB
+      // A row of 4 GB, which 32-bit row arithmetic would take for 0 bytes.
+      {{0x40000000, 1}, 16, BMF_32BPP, memory},
+      {{0x40000000, 1}, 16, BMF_32BPP, nullptr},
+      {{0x7FFFFFFF, 1}, 0, BMF_24BPP, nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EngCreateBitmap(c.size, c.width, c.format, BMF_TOPDOWN, c.bits), nullptr)

@@ -97,6 +97,10 @@ using namespace z9::eng;
 extern "C" HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl,
                                    PVOID pvBits) {
   if (sizl.cx <= 0 || sizl.cy <= 0 || !ValidFormat(iFormat)) return nullptr;
+  // Sized in 64 bits: a row of 4 GB or more would wrap to a few bytes in
+  // 32-bit arithmetic and a tiny stride would then pass as holding it.
+  const ULONGLONG rowBits = static_cast<ULONGLONG>(sizl.cx) * BitsPerPixel(iFormat);
+  if (rowBits > 8ull * 0x7FFFFFFC) return nullptr;
   const ULONG minRow = RowBytes(iFormat, sizl.cx);
   ULONGLONG stride;
   if (pvBits) {
