@@ -13,5 +13,9 @@ BOOL EnableHardware(PDEV* pdev);
 // or hands the board back (disable).
 enum class ModeSet { Enable, Disable };
 BOOL SetModeAndInitEngine(PDEV* pdev, ModeSet action);
+// The screen's stride word for PrimaryStride: the stride in bits 0-12 and
+// again from bit 17, with the tile size in bits 31-30 when tiled. FALSE when
+// the layout has no stride word (tiled at another depth).
+BOOL PrimaryStrideWord(const PDEV* pdev, ULONG* word);
 BOOL CreateScreenDib(PDEV* pdev);
 void DeleteScreenDib(PDEV* pdev);

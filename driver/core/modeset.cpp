@@ -23,23 +23,6 @@ BOOL DisableMode(PDEV* pdev) {
   return FALSE;
 }
 
-// The screen's stride word for PrimaryStride: the stride in bits 0-12 and
-// again from bit 17, with the tile size in bits 31-30 when tiled. Returns
-// FALSE when the layout has no stride word (tiled at another depth).
-BOOL PrimaryStrideWord(const PDEV* pdev, ULONG* word) {
-  ULONG t = ULONG(pdev->ScreenStride);
-  if (!pdev->TiledPrimary) {
-    *word = (t & 0x1FFF) | ((t << 17) & 0x3FFFE000);
-  } else if (pdev->BitsPerPixel == 16) {
-    *word = (t & 0x1FFF) | ((t << 17) & 0x3FFFE000) | 0x80000000;
-  } else if (pdev->BitsPerPixel == 32) {
-    *word = (t & 0x1FFF) | ((t << 17) & 0xFFFFE000) | 0xC0000000;
-  } else {
-    return FALSE;
-  }
-  return TRUE;
-}
-
 void ProgramEngine(PDEV* pdev) {
   const ULONG shadow = (pdev->ShadowStatusPhysical & ~0x1Eu) | 1;
   const ULONG reserve = (pdev->TopReserveOffset >> 11) | 0x40000000;
@@ -165,6 +148,20 @@ BOOL EnableMode(PDEV* pdev) {
 }
 
 }  // namespace
+
+BOOL PrimaryStrideWord(const PDEV* pdev, ULONG* word) {
+  ULONG t = ULONG(pdev->ScreenStride);
+  if (!pdev->TiledPrimary) {
+    *word = (t & 0x1FFF) | ((t << 17) & 0x3FFFE000);
+  } else if (pdev->BitsPerPixel == 16) {
+    *word = (t & 0x1FFF) | ((t << 17) & 0x3FFFE000) | 0x80000000;
+  } else if (pdev->BitsPerPixel == 32) {
+    *word = (t & 0x1FFF) | ((t << 17) & 0xFFFFE000) | 0xC0000000;
+  } else {
+    return FALSE;
+  }
+  return TRUE;
+}
 
 BOOL SetModeAndInitEngine(PDEV* pdev, ModeSet action) {
   switch (action) {

@@ -1,5 +1,6 @@
 #include "ddraw/overlay_unit.h"
 
+#include "core/device.h"
 #include "core/registers.h"
 #include "ddraw/overlay_registers.h"
 #include "ddraw/panel.h"
@@ -69,17 +70,6 @@ UCHAR PrepareTvControl(const PDEV* pdev, bool eightBit, bool setBit6) {
   return value;
 }
 
-ULONG PrimaryStrideWord(const PDEV* pdev, bool* write) {
-  ULONG t = ULONG(pdev->ScreenStride);
-  *write = true;
-  if (!pdev->TiledPrimary) return (t & 0x1FFF) | ((t << 17) & 0x3FFFE000);
-  switch (pdev->BitsPerPixel) {
-    case 16: return (t & 0x1FFF) | ((t << 17) & 0x3FFFE000) | 0x80000000;
-    case 32: return (t & 0x1FFF) | ((t << 17) & 0xFFFFE000) | 0xC0000000;
-    default: *write = false; return 0;
-  }
-}
-
 }  // namespace
 
 ULONG PrimaryFormatValue(const PDEV* pdev) {
@@ -121,9 +111,8 @@ void OverlayUnitOn(PDEV* pdev) {
                               RegColourKeyHigh,  RegOverlayControl, Reg81CC,
                               RegPrimaryAddress0, RegPrimaryAddress1};
       for (ULONG reg : zeroed) WriteReg(pdev, reg, 0);
-      bool writeStride = false;
-      ULONG stride = PrimaryStrideWord(pdev, &writeStride);
-      if (writeStride) WriteReg(pdev, RegPrimaryStride, stride);
+      ULONG stride = 0;
+      if (PrimaryStrideWord(pdev, &stride)) WriteReg(pdev, RegPrimaryStride, stride);
       WriteReg(pdev, RegBlendMode, kBlendNoOverlay);
       WriteReg(pdev, Reg81DC, 0);
       WriteReg(pdev, RegOverlayAddress0, 0);

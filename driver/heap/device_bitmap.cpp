@@ -21,6 +21,26 @@ void DeleteDib(SURFOBJ* dib) {
   EngDeleteSurface(handle);
 }
 
+// The rows copied between a node and an engine bitmap: the node's rows,
+// bounded by what the bitmap states it holds, so that neither side is read
+// or written past its end should the heap's alignment have changed since
+// the bitmap was made.
+struct RowSpan {
+  ULONG bytesPerRow;
+  ULONG rows;
+};
+
+RowSpan SpanOf(const OffscreenNode* node, const SURFOBJ* dib) {
+  RowSpan span = {node->Stride, node->Height};
+  if (dib->lDelta > 0 && static_cast<ULONG>(dib->lDelta) < span.bytesPerRow) {
+    span.bytesPerRow = static_cast<ULONG>(dib->lDelta);
+  }
+  if (static_cast<ULONG>(dib->sizlBitmap.cy) < span.rows) {
+    span.rows = static_cast<ULONG>(dib->sizlBitmap.cy);
+  }
+  return span;
+}
+
 }  // namespace
 
 HBITMAP DrvCreateDeviceBitmap(DHPDEV dhpdev, SIZEL sizl, ULONG iFormat) {
@@ -94,18 +114,11 @@ OffscreenNode* MoveBitmapToDib(PDEV* pdev, OffscreenNode* node) {
   record->Location = SurfaceLocation::SystemMemory;
   record->Storage = dib;
 
-  // The bitmap's rows are never shorter than the node's, but its stated
-  // row length bounds the copy all the same.
-  ULONG bytesPerRow = node->Stride;
-  if (dib->lDelta > 0 && static_cast<ULONG>(dib->lDelta) < bytesPerRow) {
-    bytesPerRow = static_cast<ULONG>(dib->lDelta);
-  }
-  ULONG rows = node->Height;
-  if (static_cast<ULONG>(dib->sizlBitmap.cy) < rows) rows = static_cast<ULONG>(dib->sizlBitmap.cy);
+  const RowSpan span = SpanOf(node, dib);
   BYTE* dst = static_cast<BYTE*>(dib->pvScan0);
   BYTE* src = node->Address;
-  CopyRowsAfterIdle(pdev, &dst, dib->lDelta, &src, static_cast<LONG>(node->Stride), bytesPerRow,
-                    rows, FALSE);
+  CopyRowsAfterIdle(pdev, &dst, dib->lDelta, &src, static_cast<LONG>(node->Stride),
+                    span.bytesPerRow, span.rows, FALSE);
   return OffscreenFree(pdev, node);
 }
 
@@ -124,18 +137,11 @@ BOOL MoveBitmapToOffscreen(PDEV* pdev, DeviceSurface* record) {
                             pdev->VideoMemoryBase);
   if (node == nullptr) return FALSE;
 
-  // Read no more of the engine bitmap than it holds, should the heap's
-  // alignment have changed since the bitmap was made.
-  ULONG bytesPerRow = node->Stride;
-  if (dib->lDelta > 0 && static_cast<ULONG>(dib->lDelta) < bytesPerRow) {
-    bytesPerRow = static_cast<ULONG>(dib->lDelta);
-  }
-  ULONG rows = node->Height;
-  if (static_cast<ULONG>(dib->sizlBitmap.cy) < rows) rows = static_cast<ULONG>(dib->sizlBitmap.cy);
+  const RowSpan span = SpanOf(node, dib);
   BYTE* dst = node->Address;
   BYTE* src = static_cast<BYTE*>(dib->pvScan0);
-  CopyRowsAfterIdle(pdev, &dst, static_cast<LONG>(node->Stride), &src, dib->lDelta, bytesPerRow,
-                    rows, TRUE);
+  CopyRowsAfterIdle(pdev, &dst, static_cast<LONG>(node->Stride), &src, dib->lDelta,
+                    span.bytesPerRow, span.rows, TRUE);
 
   record->Location = SurfaceLocation::VideoMemory;
   record->Storage = node;
