@@ -90,6 +90,11 @@ BOOL EnableMode(PDEV* pdev) {
   if (!MiniportRequest(pdev, IOCTL_VIDEO_QUERY_CURRENT_MODE, nullptr, 0, &mode, sizeof(mode)))
     return FALSE;
   if (pdev->CommandBuffer) pdev->CommandBuffer->WritePointer = pdev->CommandBuffer->BatchStart;
+  // The miniport has just rewritten the display end for the mode, so a
+  // widening made before (kept while the overlay unit stays on across a
+  // mode switch) is gone from the registers and must be made afresh.
+  pdev->DisplayAdjust.HdeSaved = 0;
+  pdev->DisplayAdjust.HdeWidened = 0;
   if (!MiniportRequest(pdev, Z9_IOCTL_QUERY_HARDWARE_INFO, nullptr, 0, pdev->HardwareInfo,
                        Z9_HARDWARE_INFO_BYTES))
     return FALSE;

@@ -109,6 +109,45 @@ TEST_F(ScreenHandover, ABitmapThatCannotMoveKeepsTheScreen) {
   device().DeleteDeviceBitmap(b);
 }
 
+// A mode whose overlay unit stays on for the device's lifetime: the mode set
+// of the take-back rewrites the display timing, and the overlay unit must
+// make its adjustment of the new timing again: the widened display end
+// without a flat panel, the 1024 adjustment on a 1024-pixel panel.
+TEST(OverlayUnitHandover, TakingTheScreenBackAdjustsTheTimingAgain) {
+  for (bool panel : {false, true}) {
+    SCOPED_TRACE(panel ? "1024 x 768 panel" : "no panel");
+    z9::miniport::MiniportConfig config = ConfigFor(z9::miniport::Chip::A);
+    config.panel.active = panel;
+    z9::World world(config);
+    std::string error;
+    ASSERT_TRUE(world.Start(&error)) << error;
+    world.Board().SetSr(0x18, 0x00);  // strapping bit 7 clear: overlay unit on at enable
+    auto session = z9::DriverSession::Open(world, z9::DriverPath(), &error);
+    ASSERT_TRUE(session) << error;
+    ASSERT_TRUE(session->Enable(1024, 768, 16, 60, &error)) << error;
+    auto* pdev = reinterpret_cast<PDEV*>(session->Device().dhpdev());
+    ASSERT_TRUE(pdev->StateFlags & 0x10) << "overlay unit on";
+    auto& board = world.Board();
+    // The display end (CR01, CR5D bit 1, CR5F bits 2-3) or its panel copy
+    // (SR61, SR66 bit 1, SR67 bits 2-3), whichever the adjustment changes.
+    auto adjusted = [&] {
+      if (panel)
+        return ULONG(board.Sr(0x61)) | ULONG((board.Sr(0x66) >> 1) & 1) << 8 |
+               ULONG((board.Sr(0x67) >> 2) & 3) << 9;
+      return ULONG(board.Cr(0x01)) | ULONG((board.Cr(0x5D) >> 1) & 1) << 8 |
+             ULONG((board.Cr(0x5F) >> 2) & 3) << 9;
+    };
+    const ULONG modeValue = 1024 / 8 - 1;
+    const ULONG atEnable = adjusted();
+    ASSERT_GT(atEnable, modeValue) << "adjusted at enable";
+
+    ASSERT_TRUE(session->Device().AssertMode(z9::eng::ModeAssert::GiveAway));
+    ASSERT_TRUE(session->Device().AssertMode(z9::eng::ModeAssert::TakeBack));
+    EXPECT_EQ(board.Cr(0x67) & 0x0C, 0x0C) << "overlay unit on again";
+    EXPECT_EQ(adjusted(), atEnable);
+  }
+}
+
 TEST(EnableUnderFailures, EveryFailedAllocationOrRequestGivesNullAndLeavesNothing) {
   z9::World world(ConfigFor(z9::miniport::Chip::C));
   std::string error;
