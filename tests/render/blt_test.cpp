@@ -178,6 +178,53 @@ TEST(EngStretchBlt, BlackOnWhiteAndWhiteOnBlack) {
   EXPECT_EQ(dst.Get(1, 0), 0xFFu);
 }
 
+// Source pixels outside the source surface read as 0. A source rectangle
+// far larger than the surface costs no more memory than the surface: one of
+// 65536 x 65537 pixels (a count that wraps in 32 bits) is drawn like any
+// other.
+TEST(EngStretchBlt, SourceRectangleBeyondTheSourceSurface) {
+  TestBitmap src(4, 2, BMF_8BPP), dst(8, 2, BMF_8BPP);
+  for (LONG y = 0; y < 2; ++y)
+    for (LONG x = 0; x < 4; ++x) src.Set(x, y, ULONG(1 + x + 4 * y));
+  struct Case {
+    RECTL source;
+    ULONG (*want)(const TestBitmap& src, LONG x, LONG y);
+  } cases[] = {
+      // Half of the source left of the surface: the target's left half is 0.
+      {{-4, 0, 4, 2}, [](const TestBitmap& s, LONG x, LONG y) { return x < 4 ? 0 : s.Get(x - 4, y); }},
+      // Every target centre falls outside the surface.
+      {{-65532, -65533, 4, 4}, [](const TestBitmap&, LONG, LONG) { return ULONG(0); }},
+      {{0, 0, 65536, 65537},
+       [](const TestBitmap& s, LONG x, LONG y) {
+         // Column (2x + 1) * 65536 / 16 and row (2y + 1) * 65537 / 4 of the source.
+         const LONGLONG sx = (2 * x + 1) * 65536LL / 16, sy = (2 * y + 1) * 65537LL / 4;
+         return sx < 4 && sy < 2 ? s.Get(LONG(sx), LONG(sy)) : 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    dst.Fill(0x55);
+    RECTL s = c.source, d{0, 0, 8, 2};
+    ASSERT_TRUE(EngStretchBlt(dst.so(), src.so(), nullptr, nullptr, nullptr, nullptr, nullptr, &d,
+                              &s, nullptr, COLORONCOLOR));
+    for (LONG y = 0; y < 2; ++y)
+      for (LONG x = 0; x < 8; ++x)
+        ASSERT_EQ(dst.Get(x, y), c.want(src, x, y)) << s.left << "," << s.top << " at " << x << "," << y;
+  }
+  // Combining modes over the huge rectangle: target pixel (0, 0) covers
+  // source columns [0, 8192) and rows [0, 32768), the whole surface and
+  // pixels beyond it; every other target pixel covers only pixels beyond it.
+  for (ULONG mode : {ULONG(BLACKONWHITE), ULONG(WHITEONBLACK)}) {
+    dst.Fill(0x55);
+    RECTL s{0, 0, 65536, 65537}, d{0, 0, 8, 2};
+    ASSERT_TRUE(EngStretchBlt(dst.so(), src.so(), nullptr, nullptr, nullptr, nullptr, nullptr, &d,
+                              &s, nullptr, mode));
+    const ULONG first = mode == WHITEONBLACK ? 1u | 2 | 3 | 4 | 5 | 6 | 7 | 8 : 0u;
+    for (LONG y = 0; y < 2; ++y)
+      for (LONG x = 0; x < 8; ++x)
+        ASSERT_EQ(dst.Get(x, y), x == 0 && y == 0 ? first : 0u) << mode << " at " << x << "," << y;
+  }
+}
+
 }  // namespace
 }  // namespace z9::render::test
 

@@ -63,21 +63,31 @@ extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
   Sampling sampling = combine ? Sampling::kCombine : Sampling::kCentre;
   bool useAnd = iMode == BLACKONWHITE;
 
-  // The whole source rectangle, translated, read before anything is written.
-  LONG sw = src.right - src.left, sh = src.bottom - src.top;
-  std::vector<ULONG> pixels(size_t(sw) * sh, 0);
+  // The part of the source rectangle that lies on the source surface,
+  // translated, read before anything is written; the rest reads as 0. Only
+  // that part is held, so a source rectangle far beyond the surface costs
+  // no more than the surface.
+  const i64 sw = i64{src.right} - src.left, sh = i64{src.bottom} - src.top;
+  const LONG rw = readable.right - readable.left, rh = readable.bottom - readable.top;
+  std::vector<ULONG> pixels(size_t(rw) * size_t(rh), 0);
   {
     SurfaceRead read(psoSrc, readable);
     if (!read.valid()) return FALSE;
     Translator xlate(pxlo, psoSrc->iBitmapFormat, psoDest->iBitmapFormat);
-    LONG rw = readable.right - readable.left;
     for (LONG y = readable.top; y < readable.bottom; ++y) {
-      ULONG* row = &pixels[size_t(y - src.top) * sw + (readable.left - src.left)];
+      ULONG* row = &pixels[size_t(y - readable.top) * size_t(rw)];
       read.bits().Read(readable.left, y, rw, row);
       xlate.Apply(row, rw);
     }
   }
-  LONG dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+  const i64 rx0 = i64{readable.left} - src.left, ry0 = i64{readable.top} - src.top;
+  auto sourceAt = [&](i64 sx, i64 sy) -> ULONG {
+    sx -= rx0;
+    sy -= ry0;
+    if (sx < 0 || sy < 0 || sx >= rw || sy >= rh) return 0;
+    return pixels[size_t(sy) * size_t(rw) + size_t(sx)];
+  };
+  const i64 dw = i64{dst.right} - dst.left, dh = i64{dst.bottom} - dst.top;
   RECTL box = BoundingBox(clip);
   SurfaceWrite write(psoDest, box);
   if (!write.valid()) return FALSE;
@@ -92,13 +102,20 @@ extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
         i64 ix = mirrorX ? dw - 1 - (x - dst.left) : x - dst.left;
         i64 sx0, sx1;
         SourceSpan(ix, dw, sw, sampling, &sx0, &sx1);
-        ULONG v = useAnd ? 0xFFFFFFFF : 0;
-        for (i64 sy = sy0; sy < sy1; ++sy) {
-          for (i64 sx = sx0; sx < sx1; ++sx) {
-            ULONG p = pixels[size_t(sy) * sw + size_t(sx)];
-            if (!combine) v = p;
-            else if (useAnd) v &= p;
-            else v |= p;
+        if (!combine) {
+          row[size_t(x - c.left)] = sourceAt(sx0, sy0);
+          continue;
+        }
+        // Only the span's part on the source surface is visited; the rest
+        // reads as 0, which an AND takes in once and an OR ignores.
+        const i64 ax0 = std::max(sx0, rx0), ax1 = std::min(sx1, rx0 + rw);
+        const i64 ay0 = std::max(sy0, ry0), ay1 = std::min(sy1, ry0 + rh);
+        const bool partly = ax0 > sx0 || ax1 < sx1 || ay0 > sy0 || ay1 < sy1;
+        ULONG v = useAnd && !partly ? 0xFFFFFFFF : 0;
+        for (i64 sy = ay0; sy < ay1; ++sy) {
+          for (i64 sx = ax0; sx < ax1; ++sx) {
+            const ULONG p = pixels[size_t(sy - ry0) * size_t(rw) + size_t(sx - rx0)];
+            v = useAnd ? v & p : v | p;
           }
         }
         row[size_t(x - c.left)] = v;
