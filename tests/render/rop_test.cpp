@@ -107,6 +107,38 @@ TEST(Rop, MaskedRop4SelectsByMaskBit) {
   }
 }
 
+// A mask smaller than the target rectangle, or placed beyond the mask
+// surface, selects nothing where it has no bits: those target pixels are
+// left alone, as pixels without source are, and nothing is read outside
+// the mask bitmap.
+TEST(Rop, MaskedRop4DrawsOnlyWhereTheMaskExists) {
+  TestBitmap src(8, 8, BMF_8BPP), dst(8, 8, BMF_8BPP), mask(4, 4, BMF_1BPP);
+  src.Fill(0x11);
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 4; ++x) mask.Set(x, y, (x + y) & 1);
+  struct Case {
+    POINTL maskAt;
+    bool (*copied)(LONG x, LONG y);
+  } cases[] = {
+      {{0, 0}, [](LONG x, LONG y) { return x < 4 && y < 4 && ((x + y) & 1) != 0; }},
+      {{2, 1}, [](LONG x, LONG y) { return x < 2 && y < 3 && ((x + 2 + y + 1) & 1) != 0; }},
+      {{0, 0x10000000}, [](LONG, LONG) { return false; }},
+      {{-0x10000000, 0}, [](LONG, LONG) { return false; }},
+  };
+  for (const Case& c : cases) {
+    dst.Fill(0x99);
+    RECTL trg{0, 0, 8, 8};
+    POINTL at{0, 0}, maskAt = c.maskAt;
+    // SRCCOPY where the mask is 1, the destination kept where it is 0.
+    ASSERT_TRUE(EngBitBlt(dst.so(), src.so(), mask.so(), nullptr, nullptr, &trg, &at, &maskAt,
+                          nullptr, nullptr, 0xAACC));
+    for (LONG y = 0; y < 8; ++y)
+      for (LONG x = 0; x < 8; ++x)
+        ASSERT_EQ(dst.Get(x, y), c.copied(x, y) ? 0x11u : 0x99u)
+            << "mask at " << c.maskAt.x << "," << c.maskAt.y << " pixel " << x << "," << y;
+  }
+}
+
 TEST(Rop, MixesAsRop3) {
   struct Case {
     ULONG mix, rop3;

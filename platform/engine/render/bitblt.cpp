@@ -1,6 +1,8 @@
 // EngBitBlt, EngCopyBits and EngPaint: every ROP4 on every format, pixel by
 // pixel in pixel words, after reading the whole source (so that overlapping
 // copies read the source before any of it is written).
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "engine/render/bits.h"
@@ -100,18 +102,33 @@ BOOL BlitRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, const std::ve
   return TRUE;
 }
 
-// Clips the target rectangle to the surface, the clip object and (when the
-// ROP reads it) the source surface.
-std::vector<RECTL> TargetRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL& trg,
-                               const POINTL* pptlSrc) {
+namespace {
+
+// Cuts bound to the target pixels whose pixel in pso exists, pso's pixel pt
+// lying under the target rectangle's top-left corner. False when nothing
+// is left.
+bool CutToSurface(RECTL* bound, const SURFOBJ* pso, const POINTL& pt, const RECTL& trg) {
+  const LONGLONG dx = LONGLONG{pt.x} - trg.left, dy = LONGLONG{pt.y} - trg.top;
+  const RECTL s = SurfaceRect(pso);
+  auto shifted = [](LONGLONG v) {
+    return LONG(std::clamp<LONGLONG>(v, LONG_MIN, LONG_MAX));
+  };
+  const RECTL inTrg{shifted(s.left - dx), shifted(s.top - dy), shifted(s.right - dx),
+                    shifted(s.bottom - dy)};
+  return Intersect(*bound, inTrg, bound);
+}
+
+}  // namespace
+
+// Clips the target rectangle to the surface, the clip object and the
+// surfaces the call reads: the source when the ROP reads it, the mask when
+// it selects between two ROPs.
+std::vector<RECTL> TargetRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                               const RECTL& trg, const POINTL* pptlSrc, const POINTL* pptlMask) {
   RECTL bound;
   if (!Intersect(trg, SurfaceRect(psoTrg), &bound)) return {};
-  if (psoSrc && pptlSrc) {
-    LONG dx = pptlSrc->x - trg.left, dy = pptlSrc->y - trg.top;
-    RECTL s = SurfaceRect(psoSrc);
-    RECTL inTrg{s.left - dx, s.top - dy, s.right - dx, s.bottom - dy};
-    if (!Intersect(bound, inTrg, &bound)) return {};
-  }
+  if (psoSrc && pptlSrc && !CutToSurface(&bound, psoSrc, *pptlSrc, trg)) return {};
+  if (psoMask && pptlMask && !CutToSurface(&bound, psoMask, *pptlMask, trg)) return {};
   return ClipRects(pco, bound);
 }
 
@@ -133,8 +150,10 @@ extern "C" BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
   bool usesPattern = Rop3UsesPattern(fore) || Rop3UsesPattern(back);
   if (usesPattern && !LoadPattern(pbo, psoTrg, &pattern)) return FALSE;
   POINTL org = pptlBrush ? *pptlBrush : POINTL{0, 0};
-  std::vector<RECTL> rects =
-      TargetRects(psoTrg, usesSource ? psoSrc : nullptr, pco, *prclTrg, pptlSrc);
+  const bool masked = fore != back && psoMask && pptlMask;
+  std::vector<RECTL> rects = TargetRects(psoTrg, usesSource ? psoSrc : nullptr,
+                                         masked ? psoMask : nullptr, pco, *prclTrg, pptlSrc,
+                                         pptlMask);
   return BlitRects(psoTrg, usesSource ? psoSrc : nullptr, psoMask, rects, pxlo, *prclTrg, pptlSrc,
                    pptlMask, usesPattern ? &pattern : nullptr, org, rop4);
 }
