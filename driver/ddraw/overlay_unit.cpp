@@ -61,11 +61,19 @@ void TimeOnTvLine(const PDEV* pdev, LineEdge edge) {
   }
 }
 
-// CR3D read and kept with bit 6 changed; written back with bit 0 cleared
+enum class UnitSwitch { On, Off };
+
+// CR3D read and kept, at 8 bits per pixel with bit 6 cleared for switching
+// the unit on and set for switching it off; written back with bit 0 cleared
 // while CR67 switches.
-UCHAR PrepareTvControl(const PDEV* pdev, bool eightBit, bool setBit6) {
+UCHAR PrepareTvControl(const PDEV* pdev, UnitSwitch to) {
   UCHAR value = ReadCR(pdev, CrTvControl);
-  if (eightBit) value = setBit6 ? UCHAR(value | 0x40) : UCHAR(value & ~0x40);
+  if (pdev->BitsPerPixel == 8) {
+    switch (to) {
+      case UnitSwitch::On: value = UCHAR(value & ~0x40); break;
+      case UnitSwitch::Off: value = UCHAR(value | 0x40); break;
+    }
+  }
   WriteCR(pdev, CrTvControl, UCHAR(value & ~0x01));
   return value;
 }
@@ -99,7 +107,7 @@ void OverlayUnitOn(PDEV* pdev) {
       if (h < 400) h *= 2;  // double-scanned modes
       WaitForRetraceStart(pdev);
       UCHAR tvControl = 0;
-      if (TvOutputPresent(pdev)) tvControl = PrepareTvControl(pdev, eightBit, false);
+      if (TvOutputPresent(pdev)) tvControl = PrepareTvControl(pdev, UnitSwitch::On);
       WriteCR(pdev, CrOverlayMode, UCHAR(cr67 | kOverlayModeFull));
       if (TvOutputPresent(pdev)) {
         TimeOnTvLine(pdev, eightBit ? LineEdge::Rising : LineEdge::Falling);
@@ -145,7 +153,7 @@ void OverlayUnitOff(PDEV* pdev) {
     WriteCR(pdev, CrEngineControl, ReadCR(pdev, CrEngineControl) | 0x80);
     UCHAR cr67 = UCHAR(ReadCR(pdev, CrOverlayMode) & ~kOverlayModeMask);
     UCHAR tvControl = 0;
-    if (TvOutputPresent(pdev)) tvControl = PrepareTvControl(pdev, pdev->BitsPerPixel == 8, true);
+    if (TvOutputPresent(pdev)) tvControl = PrepareTvControl(pdev, UnitSwitch::Off);
     WRITE_REGISTER_UCHAR(Reg8(pdev, PortCrtcIndex), CrOverlayMode);
     WaitForRetraceStart(pdev);
     WRITE_REGISTER_UCHAR(Reg8(pdev, PortCrtcData), cr67);
