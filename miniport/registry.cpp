@@ -1,6 +1,8 @@
 #include "registry.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -70,9 +72,12 @@ bool Registry::Open(const std::string& path, std::string* error) {
     std::string word;
     bool ok = k && n && !name.empty();
     while (ok && fields >> word) {
+      // Parsed in 64 bits: unsigned long has 32 here, and strtoul would
+      // take a too-large or negative number for 0xFFFFFFFF.
       char* end = nullptr;
-      unsigned long value = std::strtoul(word.c_str(), &end, 16);
-      ok = end && *end == 0 && value <= 0xFFFFFFFFul;
+      errno = 0;
+      const unsigned long long value = std::strtoull(word.c_str(), &end, 16);
+      ok = word[0] != '-' && end && *end == 0 && errno == 0 && value <= 0xFFFFFFFFull;
       data.push_back(static_cast<uint32_t>(value));
     }
     if (!ok || data.empty()) {

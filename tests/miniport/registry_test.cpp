@@ -187,6 +187,41 @@ TEST(RegistryFile, ValuesSurviveARestartAndBadFilesAreReported) {
   std::remove(path.c_str());
 }
 
+// Registry-file values are 32-bit words: one that does not fit, or a
+// negative number, is a malformed line rather than a silent 0xFFFFFFFF.
+TEST(RegistryFile, ValuesBeyondThirtyTwoBitsAreMalformed) {
+  std::string path = ::testing::TempDir() + "/z9_registry_range_test.txt";
+  MiniportConfig config = ConfigFor(Chip::A);
+  config.registryFile = path;
+  struct Case {
+    const char* value;
+    bool accepted;
+  } cases[] = {
+      {"FFFFFFFF", true}, {"0", true}, {"100000000", false}, {"FFFFFFFFFFFFFFFF", false},
+      {"-1", false},      {"-0", false},
+  };
+  for (const Case& c : cases) {
+    {
+      std::ofstream file(path, std::ios::trunc);
+      file << "- UseDDCInfo " << c.value << "\n";
+    }
+    FakeBoard board(config.memoryBytes);
+    board.registers.cr[0x2D] = 0x8A, board.registers.cr[0x2E] = 0x22, board.registers.cr[0x2F] = 1;
+    Miniport miniport(board, config);
+    std::string error;
+    EXPECT_EQ(miniport.Start(&error), c.accepted) << c.value << ": " << error;
+    if (c.accepted) {
+      const Registry::Data* data = miniport.RegistryValues().Find(kDeviceKey, u"UseDDCInfo");
+      ASSERT_NE(data, nullptr) << c.value;
+      ASSERT_EQ(data->size(), 1u);
+      EXPECT_EQ((*data)[0], uint32_t(std::stoull(c.value, nullptr, 16))) << c.value;
+    } else {
+      EXPECT_NE(error.find("malformed"), std::string::npos) << c.value << ": " << error;
+    }
+  }
+  std::remove(path.c_str());
+}
+
 TEST(Gamma, EveryModeRecordReportsBitTenAfterEnableGammaSupport) {
   Rig rig(ConfigFor(Chip::B));
   int index = rig.FindMode(1024, 768, 32, 60);
