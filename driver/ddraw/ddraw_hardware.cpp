@@ -21,10 +21,12 @@ constexpr ULONG kAnswerFifo = 0x4C;
 
 BOOL SendOverlayRequest(PDEV* pdev, OverlayRequestRecord* request) {
   BYTE answer[Z9_OVERLAY_ANSWER_BYTES];
+  ULONG returned = 0;
   if (!MiniportRequest(pdev, Z9_IOCTL_OVERLAY_REQUEST, request, sizeof(*request), answer,
-                       sizeof(answer)))
+                       sizeof(answer), &returned))
     return FALSE;
-  std::memcpy(pdev->OverlayParameters, answer, sizeof(answer));
+  // Only the bytes the miniport wrote replace the stored parameters.
+  std::memcpy(pdev->OverlayParameters, answer, returned < sizeof(answer) ? returned : sizeof(answer));
   return TRUE;
 }
 

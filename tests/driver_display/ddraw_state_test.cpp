@@ -147,6 +147,23 @@ TEST_F(DirectDrawStateTest, FailedExchangeKeepsTheFifoValue) {
   EXPECT_TRUE(miniport.SentWith(Z9_IOCTL_OVERLAY_REQUEST).empty());
 }
 
+TEST_F(DirectDrawStateTest, AShortAnswerReplacesOnlyTheBytesItHolds) {
+  ASSERT_NE(Start(1024, 768, 16, ChipVariantA, 0x2020), nullptr);
+  regs.DriveCounter(60);
+  std::memset(pdev->OverlayParameters, 0x5A, sizeof(pdev->OverlayParameters));
+  std::memset(miniport.overlayAnswer.data(), 0x11, miniport.overlayAnswer.size());
+  miniport.overlayAnswerBytes = 0x40;
+  ASSERT_TRUE(InitDirectDrawHardware(pdev));
+  EXPECT_EQ(pdev->OverlayParameters[0x3F], 0x11);
+  // Past the answer: the bytes kept, except the display-window sizes that the
+  // reset of the display window writes.
+  for (ULONG i = 0x40; i < sizeof(pdev->OverlayParameters); ++i) {
+    if (i < 0x44 || i >= 0x4C) {
+      EXPECT_EQ(pdev->OverlayParameters[i], 0x5A) << i;
+    }
+  }
+}
+
 TEST_F(DirectDrawStateTest, OverlayUnitOnProgramsTheUnitAtTheStartOfRetrace) {
   ASSERT_NE(Start(640, 350, 16), nullptr);
   pdev->TiledPrimary = 0;

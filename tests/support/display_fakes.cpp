@@ -189,7 +189,7 @@ ULONG DisplayMiniport::IoControl(ULONG code, void* in, ULONG inSize, void* out, 
     case Z9_IOCTL_OVERLAY_REQUEST:
       requests.push_back(code);
       if (inSize != 44) return ERROR_INVALID_PARAMETER;
-      return answer(overlayAnswer.data(), 112);
+      return answer(overlayAnswer.data(), overlayAnswerBytes);
     default:
       return FakeMiniport::IoControl(code, in, inSize, out, outSize, returned);
   }

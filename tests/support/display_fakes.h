@@ -84,6 +84,7 @@ class DisplayMiniport : public FakeMiniport {
 
   // Overlay requests: answer with this record, its dword 0x4C the FIFO value.
   std::vector<uint8_t> overlayAnswer = std::vector<uint8_t>(112, 0);
+  ULONG overlayAnswerBytes = 112;  // how much of it the miniport writes
   std::vector<uint8_t> powerState = std::vector<uint8_t>(12, 0x11);
 
   bool gammaSupportOn = false;  // set by EnableGammaSupport
