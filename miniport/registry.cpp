@@ -98,8 +98,19 @@ const Registry::Data* Registry::Find(const std::u16string& key, const std::u16st
 }
 
 bool Registry::Write(const std::u16string& key, const std::u16string& name, Data data) {
-  values_[key][name] = std::move(data);
-  return Save();
+  std::map<std::u16string, Data>& names = values_[key];
+  auto old = names.find(name);
+  std::optional<Data> previous;
+  if (old != names.end()) previous = old->second;
+  names[name] = std::move(data);
+  if (Save()) return true;
+  // A write that cannot be saved does not happen: the value stays as it was.
+  if (previous) {
+    names[name] = std::move(*previous);
+  } else {
+    names.erase(name);
+  }
+  return false;
 }
 
 void Registry::Erase(const std::u16string& key, const std::u16string& name) {

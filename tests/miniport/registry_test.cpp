@@ -187,6 +187,22 @@ TEST(RegistryFile, ValuesSurviveARestartAndBadFilesAreReported) {
   std::remove(path.c_str());
 }
 
+// A value the registry file cannot take is not kept either: the write
+// fails and the value stays as it was.
+TEST(RegistryFile, AWriteTheFileRefusesLeavesTheValueAsItWas) {
+  MiniportConfig config = ConfigFor(Chip::A);
+  config.registryFile = ::testing::TempDir() + "/no-such-folder/z9_registry.txt";
+  Rig rig(config);
+  const WCHAR name[] = u"UseDDCInfo";
+  struct {
+    const WCHAR* name;
+    uint32_t value;
+  } write{name, 1};
+  EXPECT_NE(rig.Send(Z9_IOCTL_WRITE_REGISTRY_VALUE, &write, 8, 0).status, 0u);
+  EXPECT_NE(rig.Send(Z9_IOCTL_READ_REGISTRY_DWORD, name, sizeof name, 4).status, 0u);
+  EXPECT_EQ(rig.miniport.RegistryValues().Find(kDeviceKey, u"UseDDCInfo"), nullptr);
+}
+
 // Registry-file values are 32-bit words: one that does not fit, or a
 // negative number, is a malformed line rather than a silent 0xFFFFFFFF.
 TEST(RegistryFile, ValuesBeyondThirtyTwoBitsAreMalformed) {
