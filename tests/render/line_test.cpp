@@ -94,6 +94,28 @@ TEST(EngLineTo, DrawsTheRulePixelsOnABitmap) {
   EXPECT_EQ(want.size(), 8u);
 }
 
+// An end point that 28.4 coordinates cannot hold (beyond +-2^27 pixels) is
+// refused and nothing is drawn, rather than wrapping to a point on screen:
+// 0x10000001 pixels would wrap to pixel 1.
+TEST(EngLineTo, EndPointsBeyondTheFixedPointRangeAreRefused) {
+  const LONG far = 0x10000001;
+  struct Case {
+    LONG x1, y1, x2, y2;
+  } cases[] = {{far, 1, 9, 5}, {1, far, 9, 5}, {1, 1, -far, 5}, {1, 1, 9, -far}};
+  for (const Case& c : cases) {
+    TestBitmap bmp(16, 16, BMF_8BPP);
+    BRUSHOBJ pen{0x42, nullptr, 0};
+    EXPECT_FALSE(EngLineTo(bmp.so(), nullptr, &pen, c.x1, c.y1, c.x2, c.y2, nullptr, R2_COPYPEN));
+    EXPECT_TRUE(bmp.PixelsEqual(0x42).empty()) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+  }
+  // The largest end points that fit are drawn: the line along row 2 from
+  // far left to far right lights the whole row.
+  TestBitmap bmp(16, 16, BMF_8BPP);
+  BRUSHOBJ pen{0x42, nullptr, 0};
+  ASSERT_TRUE(EngLineTo(bmp.so(), nullptr, &pen, -0x7FFFFFF, 2, 0x7FFFFFF, 2, nullptr, R2_COPYPEN));
+  EXPECT_EQ(bmp.PixelsEqual(0x42).size(), 16u);
+}
+
 // A clipped line draws exactly the unclipped line's pixels inside the clip.
 TEST(EngLineTo, ClippedLineIsTheUnclippedLineInsideTheClip) {
   const RECTL parts[] = {{0, 0, 5, 20}, {7, 3, 20, 6}, {9, 9, 12, 20}};

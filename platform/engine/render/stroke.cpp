@@ -60,6 +60,10 @@ extern "C" BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LO
                           LONG y2, RECTL* /*prclBounds*/, MIX mix) {
   z9::eng::SoftwareCallScope counted(z9::eng::SoftwareRoutine::LineTo);
   if (!pso) return FALSE;
+  // The line is drawn in 28.4: an end point it cannot hold would wrap to
+  // another place on the surface.
+  auto fits = [](LONG v) { return v >= -0x8000000 && v <= 0x7FFFFFF; };
+  if (!fits(x1) || !fits(y1) || !fits(x2) || !fits(y2)) return FALSE;
   ULONG rop3 = Rop3FromMix(mix & 0xFF);
   Pattern brush;
   if (Rop3UsesPattern(rop3) && !LoadPattern(pbo, pso, &brush)) return FALSE;
