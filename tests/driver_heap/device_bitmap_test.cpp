@@ -291,12 +291,7 @@ class BitmapMoves : public DeviceBitmaps, public ::testing::WithParamInterface<M
 
 TEST_P(BitmapMoves, KeepEveryByteBothWays) {
   const MoveCase& c = GetParam();
-  HeapConfig config;
-  config.bitsPerPixel = c.bpp;
-  config.pitchPixels = 2048 / (c.bpp / 8);
-  config.screenWidth = config.pitchPixels;
-  config.alignment = c.alignment;
-  Start(config);
+  Start(ScreenOf2048ByteLines(c.bpp, c.alignment));
   PDEV* p = pdev();
   bitmaps_.reserve(1);
   TestBitmap& b = Make(c.cx, c.cy);

@@ -30,6 +30,16 @@ struct HeapConfig {
   LONG tiledStride = 8192;
 };
 
+// A screen of 2048-byte lines, as wide as its pitch, at a depth and alignment.
+inline HeapConfig ScreenOf2048ByteLines(LONG bitsPerPixel, Alignment alignment) {
+  HeapConfig config;
+  config.bitsPerPixel = bitsPerPixel;
+  config.pitchPixels = 2048 / (bitsPerPixel / 8);
+  config.screenWidth = config.pitchPixels;
+  config.alignment = alignment;
+  return config;
+}
+
 // Owns the PDEV and everything it points at. The heap is not built here:
 // tests call InitOffscreenHeap (and AllocScratchArea) themselves.
 class HeapWorld {

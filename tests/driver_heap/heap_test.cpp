@@ -110,13 +110,9 @@ class AllocationFields : public HeapTest, public ::testing::WithParamInterface<F
 
 TEST_P(AllocationFields, FollowThePitchAlignmentAndDepth) {
   const FieldCase& c = GetParam();
-  HeapConfig config;
-  config.bitsPerPixel = c.bpp;
-  config.pitchPixels = 2048 / (c.bpp / 8);
+  HeapConfig config = ScreenOf2048ByteLines(c.bpp, c.alignment);
   config.memoryRows = 256;
-  config.screenWidth = config.pitchPixels;
   config.layout = c.layout;
-  config.alignment = c.alignment;
   Start(config);
   PDEV* p = pdev();
   const LONG freeBefore = p->HeapFreeBytes;
@@ -371,12 +367,7 @@ class ScratchArea : public HeapTest, public ::testing::WithParamInterface<Scratc
 
 TEST_P(ScratchArea, IsPinnedAfterTheScreenAndShrinksMemoryRows) {
   const ScratchCase& c = GetParam();
-  HeapConfig config;
-  config.bitsPerPixel = c.bpp;
-  config.pitchPixels = 2048 / (c.bpp / 8);
-  config.screenWidth = config.pitchPixels;
-  config.alignment = c.alignment;
-  Start(config);
+  Start(ScreenOf2048ByteLines(c.bpp, c.alignment));
   PDEV* p = pdev();
   const LONG freeBefore = p->HeapFreeBytes;
   ASSERT_TRUE(AllocScratchArea(p));
