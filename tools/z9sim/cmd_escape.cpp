@@ -9,7 +9,7 @@
 
 #include "command.h"
 #include "engine/surface.h"
-#include "image.h"
+#include "image/image.h"
 #include "options.h"
 #include "world.h"
 
