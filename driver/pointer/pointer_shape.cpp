@@ -110,11 +110,18 @@ ULONG ShapeSum(const MaskPlane& andPlane, LONG width, LONG height) {
   return sum;
 }
 
+// Compares in pieces: a whole second image would double the caller's 1 KB
+// frame on a 12 KB kernel stack.
 bool ImageHolds(PDEV* pdev, const BYTE* image) {
-  ULONG current[kPointerImageBytes / 4];
-  READ_REGISTER_BUFFER_ULONG(reinterpret_cast<volatile ULONG*>(pdev->PointerImage), current,
-                             kPointerImageBytes / 4);
-  return std::memcmp(current, image, kPointerImageBytes) == 0;
+  constexpr ULONG kPiece = 64;
+  static_assert(kPointerImageBytes % kPiece == 0);
+  auto* live = reinterpret_cast<volatile ULONG*>(pdev->PointerImage);
+  ULONG current[kPiece / 4];
+  for (ULONG offset = 0; offset < kPointerImageBytes; offset += kPiece) {
+    READ_REGISTER_BUFFER_ULONG(live + offset / 4, current, kPiece / 4);
+    if (std::memcmp(current, image + offset, kPiece) != 0) return false;
+  }
+  return true;
 }
 
 // Maps a desktop position onto a flat panel through the PanelScale words.
