@@ -157,5 +157,18 @@ TEST(MemoryApertureDeathTest, PlainDereferencesOfRoutedRangesFault) {
   EXPECT_EQ(board.VideoMemory()[100], 5);
 }
 
+// A view of video memory alone is followed by a guard page: reading or
+// writing just past its end faults instead of reaching other memory.
+TEST(WindowDeathTest, AccessJustPastALinearViewFaults) {
+  Board board(Config(ChipVariant::A, 1u << 20), z9::eng::SystemHost());
+  auto* view = static_cast<uint8_t*>(board.MapView(0, 1u << 20));
+  ASSERT_NE(view, nullptr);
+  view[(1u << 20) - 1] = 7;
+  EXPECT_EQ(board.VideoMemory()[(1u << 20) - 1], 7);
+  EXPECT_DEATH({ (void)*reinterpret_cast<volatile uint8_t*>(view + (1u << 20)); }, "");
+  EXPECT_DEATH({ *reinterpret_cast<volatile uint8_t*>(view + (1u << 20) + 4095) = 1; }, "");
+  EXPECT_TRUE(board.UnmapView(view));
+}
+
 }  // namespace
 }  // namespace z9::board::test
