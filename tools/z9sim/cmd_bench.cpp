@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,22 +12,19 @@
 #include "command.h"
 #include "engine2d/commands.h"
 #include "engine2d/engine2d.h"
+#include "options.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: z9sim bench engine [--quick]\n\n"
-               "Runs the 2D engine's solid fill, screen-to-screen copy, ROP fills 0x5A,\n"
-               "0x66 and 0x88 and 8 x 8 monochrome pattern fill at 10x10, 100x100 and\n"
-               "500x500 pixels, 32 and 16 bpp, and prints each beside a baseline over the\n"
-               "same rows measured in the same run: memset (fill), memcpy (copy) or a\n"
-               "plain loop computing D = P xor D (ROPs and pattern):\n\n"
-               "  fill 500x500 32bpp engine 8123 Mpix/s baseline 9310 Mpix/s ratio 0.87\n\n"
-               "  --quick   shorter measurements (noisier numbers)\n");
-}
+constexpr const char* kFooter =
+    "engine runs the 2D engine's solid fill, screen-to-screen copy, ROP fills\n"
+    "0x5A, 0x66 and 0x88 and 8 x 8 monochrome pattern fill at 10x10, 100x100\n"
+    "and 500x500 pixels, 32 and 16 bpp, and prints each beside a baseline over\n"
+    "the same rows measured in the same run: memset (fill), memcpy (copy) or a\n"
+    "plain loop computing D = P xor D (ROPs and pattern):\n\n"
+    "  fill 500x500 32bpp engine 8123 Mpix/s baseline 9310 Mpix/s ratio 0.87";
 
 // Time per call of fn over one round of at least `seconds`.
 template <typename Fn>
@@ -154,39 +152,25 @@ int BenchEngine(bool quick) {
   return 0;
 }
 
-int Bench(const std::vector<std::string>& args) {
-  bool quick = false;
+struct BenchOptions {
   std::string what;
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      return 0;
-    }
-    if (a == "--quick") {
-      quick = true;
-      continue;
-    }
-    if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "z9sim bench: unknown option '%s'\n", a.c_str());
-      Usage(stderr);
-      return 2;
-    }
-    if (!what.empty()) {
-      std::fprintf(stderr, "z9sim bench: more than one benchmark named\n");
-      return 2;
-    }
-    what = a;
-  }
-  if (what.empty()) {
-    std::fprintf(stderr, "z9sim bench: name a benchmark (engine)\n");
-    Usage(stderr);
-    return 2;
-  }
-  if (what == "engine") return BenchEngine(quick);
-  std::fprintf(stderr, "z9sim bench: unknown benchmark '%s' (engine)\n", what.c_str());
-  return 2;
+  bool quick = false;
+};
+
+int Bench(const BenchOptions& o) {
+  if (o.what == "engine") return BenchEngine(o.quick);
+  return z9sim::Fail("bench", z9sim::kExitUsage,
+                     "unknown benchmark '" + o.what + "' (try 'z9sim bench --help')");
+}
+
+z9sim::CommandRun Define(CLI::App& app) {
+  auto o = std::make_shared<BenchOptions>();
+  app.add_option("BENCHMARK", o->what, "the benchmark to run: engine")->required();
+  z9sim::AddFlag(app, "--quick", &o->quick, "shorter measurements (noisier numbers)");
+  app.footer(kFooter);
+  return [o] { return Bench(*o); };
 }
 
 }  // namespace
 
-Z9SIM_COMMAND(bench, "bench", "benchmarks: engine (the board's 2D engine)", Bench);
+Z9SIM_COMMAND(bench, "bench", "benchmarks: engine (the board's 2D engine)", Define);
