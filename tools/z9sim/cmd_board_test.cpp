@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "command.h"
+#include "image/image.h"
 #include "options.h"
-#include "image.h"
 #include "miniport/host/board_session.h"
 #include "miniport/host/test_picture.h"
 #include "miniport/mode_table.h"

@@ -9,8 +9,8 @@
 
 #include "command.h"
 #include "engine/surface.h"
-#include "image.h"
 #include "driver_world.h"
+#include "image/image.h"
 #include "options.h"
 #include "world.h"
 
