@@ -1,7 +1,11 @@
 // The memory aperture: linear view, tiled windows and the gap between.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "board_fixture.h"
+#include "engine/bus_device.h"
 
 namespace z9::board::test {
 namespace {
@@ -38,7 +42,7 @@ uint32_t TileWord(ChipVariant v, uint32_t bpp, uint32_t width, uint32_t base) {
 
 TEST_P(TiledWindow, PixelsWrittenThroughTheWindowRoundTripAndLieInTileOrder) {
   const RoundTripCase c = GetParam();
-  Board board(Config(c.variant));
+  Board board(Config(c.variant), z9::eng::SystemHost());
   Bus bus(board);
   const uint32_t window = 1;  // window n at 0x2000000 + n * 16 MB
   bus.W32(0x48C40 + 4 * window, TileWord(c.variant, c.bpp, c.width, c.base));
@@ -101,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, TiledWindow,
                                            RoundTripCase{ChipVariant::C, 4, 70, 17, 0x200000}));
 
 TEST(MemoryAperture, OneViewHoldsTheLinearMemoryAndTheWindows) {
-  Board board(Config(ChipVariant::A, 8u << 20));
+  Board board(Config(ChipVariant::A, 8u << 20), z9::eng::SystemHost());
   Bus bus(board);
   bus.W32(0x48C40, 0xC0000000u | (4u << 24));  // window 0: 32-bit tiles, 4 columns, offset 0
   auto* view = static_cast<uint8_t*>(board.MapView(0, 0x6000000));
@@ -129,7 +133,7 @@ TEST(MemoryAperture, OneViewHoldsTheLinearMemoryAndTheWindows) {
 }
 
 TEST(MemoryAperture, ViewsOutsideTheApertureAreRefused) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   EXPECT_EQ(board.MapView(0x5FFF000, 0x2000), nullptr);
   EXPECT_EQ(board.MapView(100, 4096), nullptr);
   EXPECT_EQ(board.MapView(0, 0), nullptr);
@@ -144,7 +148,7 @@ namespace {
 // Register ranges have no backing memory: only the register-access routines
 // reach them, a plain dereference faults at once.
 TEST(MemoryApertureDeathTest, PlainDereferencesOfRoutedRangesFault) {
-  Board board(Config(ChipVariant::A, 1u << 20));
+  Board board(Config(ChipVariant::A, 1u << 20), z9::eng::SystemHost());
   auto* view = static_cast<uint8_t*>(board.MapView(0, 0x6000000));
   ASSERT_NE(view, nullptr);
   auto* regs = static_cast<uint8_t*>(board.RegisterAperture());
@@ -154,6 +158,28 @@ TEST(MemoryApertureDeathTest, PlainDereferencesOfRoutedRangesFault) {
   // The linear part is ordinary memory.
   view[100] = 5;
   EXPECT_EQ(board.VideoMemory()[100], 5);
+}
+
+// A view of video memory alone is followed by a guard page: reading or
+// writing just past its end faults instead of reaching other memory. The
+// test puts readable memory right above a hole that the view fits, where a
+// top-down allocator places it, so that without the guard the access past
+// the end would land in that memory.
+TEST(WindowDeathTest, AccessJustPastALinearViewFaults) {
+  Board board(Config(ChipVariant::A, 1u << 20), z9::eng::SystemHost());
+  const size_t page = size_t(sysconf(_SC_PAGESIZE)), hole = (1u << 20) + page;
+  auto* area = static_cast<uint8_t*>(
+      mmap(nullptr, hole + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  munmap(area, hole);  // the hole, with a readable page above it
+  auto* view = static_cast<uint8_t*>(board.MapView(0, 1u << 20));
+  ASSERT_NE(view, nullptr);
+  view[(1u << 20) - 1] = 7;
+  EXPECT_EQ(board.VideoMemory()[(1u << 20) - 1], 7);
+  EXPECT_DEATH({ (void)*reinterpret_cast<volatile uint8_t*>(view + (1u << 20)); }, "");
+  EXPECT_DEATH({ *reinterpret_cast<volatile uint8_t*>(view + (1u << 20) + page - 1) = 1; }, "");
+  EXPECT_TRUE(board.UnmapView(view));
+  munmap(area + hole, page);
 }
 
 }  // namespace
