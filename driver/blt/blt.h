@@ -2,8 +2,6 @@
 // the clip, and the brush record the pattern fills consume.
 #pragma once
 
-#include <stddef.h>
-
 #include "blt/commands.h"
 
 // A brush in the driver's own form, allocated through BRUSHOBJ_pvAllocRbrush
@@ -18,9 +16,9 @@ struct RealizedBrush {
   LONG OriginY;
   ULONG Reserved1;
   BYTE* Aligned;
-  BYTE Pattern[4];   // 64 x BytesPerPixel bytes, then the aligned area
+  // Then the pattern, 64 x BytesPerPixel bytes, and the aligned area.
 };
-static_assert(offsetof(RealizedBrush, Pattern) == 32);
+static_assert(sizeof(RealizedBrush) == 32);
 
 constexpr ULONG RealizedMono = 0x1;
 constexpr LONG kNoOrigin = LONG(0x80000000);
@@ -29,8 +27,9 @@ constexpr LONG kNoOrigin = LONG(0x80000000);
 inline ULONG RealizedBrushBytes(const PDEV* pdev) {
   return 64 * ULONG(pdev->BytesPerPixel) + ULONG(pdev->PatternBytes) + 36;
 }
+inline BYTE* PatternOf(RealizedBrush* brush) { return reinterpret_cast<BYTE*>(brush + 1); }
 inline BYTE* AlignedArea(RealizedBrush* brush, const PDEV* pdev) {
-  return brush->Pattern + 64 * pdev->BytesPerPixel;
+  return PatternOf(brush) + 64 * pdev->BytesPerPixel;
 }
 
 void AlignBrush(PDEV* pdev, RealizedBrush* brush, POINTL origin);

@@ -70,7 +70,7 @@ extern "C" BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoP
     if (!brush) return FALSE;
     DitherVertex list[4];
     DitherVertex* end = FindDitherVertices(iHatch & 0xFFFFFF, list);
-    BuildDitherPattern(brush->Pattern, list, end);
+    BuildDitherPattern(PatternOf(brush), list, end);
     return TRUE;
   }
 
@@ -82,12 +82,12 @@ extern "C" BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoP
 
   const ULONG format = psoPattern->iBitmapFormat;
   if (format == pdev->BitmapFormat && TrivialXlate(pxlo)) {
-    for (LONG r = 0; r < 8; ++r) memcpy(brush->Pattern + r * 8 * bpp, PatternRow(psoPattern, r), 8 * bpp);
+    for (LONG r = 0; r < 8; ++r) memcpy(PatternOf(brush) + r * 8 * bpp, PatternRow(psoPattern, r), 8 * bpp);
     return TRUE;
   }
   if (format == BMF_1BPP) {
     if (!pxlo || !pxlo->pulXlate) return FALSE;
-    for (LONG r = 0; r < 8; ++r) brush->Pattern[2 * r] = PatternRow(psoPattern, r)[0];
+    for (LONG r = 0; r < 8; ++r) PatternOf(brush)[2 * r] = PatternRow(psoPattern, r)[0];
     brush->Flags = RealizedMono;
     brush->Foreground = XlateEntry(pxlo, 1);
     brush->Background = XlateEntry(pxlo, 0);
@@ -97,8 +97,8 @@ extern "C" BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoP
     for (LONG r = 0; r < 8; ++r) {
       const BYTE* row = PatternRow(psoPattern, r);
       for (LONG i = 0; i < 4; ++i) {
-        brush->Pattern[r * 8 + 2 * i] = BYTE(XlateEntry(pxlo, row[i] >> 4));
-        brush->Pattern[r * 8 + 2 * i + 1] = BYTE(XlateEntry(pxlo, row[i] & 0xF));
+        PatternOf(brush)[r * 8 + 2 * i] = BYTE(XlateEntry(pxlo, row[i] >> 4));
+        PatternOf(brush)[r * 8 + 2 * i + 1] = BYTE(XlateEntry(pxlo, row[i] & 0xF));
       }
     }
     return TRUE;
@@ -108,7 +108,7 @@ extern "C" BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoP
   SURFOBJ* dib = pdev->ScreenDib;
   if (!dib) return FALSE;
   const SURFOBJ saved = *dib;
-  dib->pvScan0 = brush->Pattern;
+  dib->pvScan0 = PatternOf(brush);
   dib->lDelta = 8 * bpp;
   dib->sizlBitmap = SIZEL{8, 8};
   RECTL cellRect = {0, 0, 8, 8};
@@ -130,14 +130,14 @@ void AlignBrush(PDEV* pdev, RealizedBrush* brush, POINTL origin) {
   if (brush->Flags & RealizedMono) {
     // Bit 7 is the leftmost pixel: the pixels move xs places right.
     for (ULONG r = 0; r < 8; ++r) {
-      const ULONG row = brush->Pattern[2 * r];
+      const ULONG row = PatternOf(brush)[2 * r];
       out[(r + ys) & 7] = BYTE((row >> xs) | (row << (8 - xs)));
     }
     return;
   }
   const ULONG bpp = ULONG(pdev->BytesPerPixel), rowBytes = 8 * bpp;
   for (ULONG r = 0; r < 8; ++r) {
-    const BYTE* src = brush->Pattern + r * rowBytes;
+    const BYTE* src = PatternOf(brush) + r * rowBytes;
     BYTE* dst = out + ((r + ys) & 7) * rowBytes;
     memcpy(dst + xs * bpp, src, (8 - xs) * bpp);
     memcpy(dst, src + (8 - xs) * bpp, xs * bpp);
