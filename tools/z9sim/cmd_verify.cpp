@@ -28,8 +28,11 @@ void Usage(FILE* out) {
                "monitor shows with the reference bitmap. --case K replays case K only.\n"
                "A mismatch prints the case, its operation and the first differing\n"
                "pixel and writes DIR/NAME-expected.png, -actual.png and -diff.png\n"
-               "(DIR defaults to out). The last line is 'mismatched pixels: K'; the\n"
-               "exit status is 0 only when K is 0, 1 when pixels differ, 2 for bad\n"
+               "(DIR defaults to out). The board runs in its checking mode and the\n"
+               "line before the last is 'races: R', the CPU accesses to video memory\n"
+               "the engine was still working on. The last line is 'mismatched pixels: K';\n"
+               "the exit status is 0 only when K and R are 0, 1 when pixels differ or a\n"
+               "race was seen, 2 for bad\n"
                "arguments and 3 when no driver is available.\n");
 }
 
@@ -164,9 +167,12 @@ int Verify(const std::vector<std::string>& args) {
   std::printf("calls handed to the driver: %lu, drawn by the engine: %lu\n",
               (unsigned long)device->counts().driver, (unsigned long)device->counts().software);
   auto faults = world.Board().Faults();
-  if (faults.Total()) std::printf("board faults: %u\n", faults.Total());
+  if (faults.Total() - faults.races) std::printf("board faults: %u\n", faults.Total() - faults.races);
+  // The board runs in its checking mode: CPU accesses to video memory the
+  // engine was still working on.
+  std::printf("races: %u\n", faults.races);
   std::printf("mismatched pixels: %llu\n", (unsigned long long)mismatched);
-  return mismatched ? 1 : 0;
+  return mismatched || faults.races ? 1 : 0;
 }
 
 }  // namespace
