@@ -102,7 +102,6 @@ class Board::ViewDevice : public z9::bus::Device {
   uint32_t rangeStart_;
 };
 
-<<<<<<< HEAD
 // The shadow status page in DMA memory: reads through the register-access
 // routines come to the board, so that a spin on the slot word sees the
 // engine progress (and jumps the clock to its next change, as for a live
@@ -121,7 +120,8 @@ class Board::ShadowDevice : public z9::bus::Device {
 
  private:
   Board* board_;
-=======
+};
+
 // The board's time base as the host's performance counter sees it.
 class Board::CounterClock : public z9::bus::Clock {
  public:
@@ -131,7 +131,6 @@ class Board::CounterClock : public z9::bus::Clock {
 
  private:
   std::atomic<uint64_t>* now_;
->>>>>>> main
 };
 
 struct Board::View {
@@ -176,14 +175,9 @@ Board::Board(const BoardConfig& config, z9::bus::Host& host)
 Board::~Board() {
   host_.DetachClock(clock_.get());
   while (!views_.empty()) UnmapView(views_.begin()->first);
-<<<<<<< HEAD
   MapShadowPage(0);
-  z9::bus::UnmapDevice(aperture_);
-  z9::bus::UnmapDevice(window_);
-=======
   host_.UnmapDevice(aperture_);
   host_.UnmapDevice(window_);
->>>>>>> main
   munmap(memory_, config_.videoMemorySize);
   close(memfd_);
 }
@@ -210,7 +204,7 @@ void* Board::MapView(uint32_t offset, uint32_t size) {
     // routines; plain dereferences still reach the memory unchecked.
     if (ok && config_.raceChecking == RaceChecking::On) {
       view->linear = std::make_unique<ViewDevice>(this, offset);
-      ok = z9::bus::MapDeviceAt(view->linear.get(), view->base, std::min<uint64_t>(end, memEnd) - offset);
+      ok = host_.MapDeviceAt(view->linear.get(), view->base, std::min<uint64_t>(end, memEnd) - offset);
       if (ok) view->linearBase = view->base;
     }
   }
@@ -229,14 +223,9 @@ void* Board::MapView(uint32_t offset, uint32_t size) {
     if (!ok) view->windowsBase = nullptr;
   }
   if (!ok) {
-<<<<<<< HEAD
-    if (view->linearBase) z9::bus::UnmapDevice(view->linearBase);
-    if (view->gapBase) z9::bus::UnmapDevice(view->gapBase);
-    if (view->windowsBase) z9::bus::UnmapDevice(view->windowsBase);
-=======
+    if (view->linearBase) host_.UnmapDevice(view->linearBase);
     if (view->gapBase) host_.UnmapDevice(view->gapBase);
     if (view->windowsBase) host_.UnmapDevice(view->windowsBase);
->>>>>>> main
     munmap(view->base, view->reserved);
     return nullptr;
   }
@@ -250,14 +239,9 @@ bool Board::UnmapView(void* address) {
   auto it = views_.find(address);
   if (it == views_.end()) return false;
   View& v = *it->second;
-<<<<<<< HEAD
-  if (v.linearBase) z9::bus::UnmapDevice(v.linearBase);
-  if (v.gapBase) z9::bus::UnmapDevice(v.gapBase);
-  if (v.windowsBase) z9::bus::UnmapDevice(v.windowsBase);
-=======
+  if (v.linearBase) host_.UnmapDevice(v.linearBase);
   if (v.gapBase) host_.UnmapDevice(v.gapBase);
   if (v.windowsBase) host_.UnmapDevice(v.windowsBase);
->>>>>>> main
   munmap(v.base, v.reserved);
   views_.erase(it);
   return true;
@@ -838,11 +822,11 @@ void Board::MapShadowPage(uint32_t registerValue) {
   uint8_t* page = nullptr;
   if (registerValue & shadow::kEnable) page = dma_.Translate(registerValue & shadow::kAddressMask, shadow::kBytes);
   if (page == shadowPage_) return;
-  if (shadowPage_) z9::bus::UnmapDevice(shadowPage_);
+  if (shadowPage_) host_.UnmapDevice(shadowPage_);
   shadowPage_ = nullptr;
   if (!page) return;
   if (!shadowDevice_) shadowDevice_ = std::make_unique<ShadowDevice>(this);
-  if (z9::bus::MapDeviceAt(shadowDevice_.get(), page, shadow::kBytes)) shadowPage_ = page;
+  if (host_.MapDeviceAt(shadowDevice_.get(), page, shadow::kBytes)) shadowPage_ = page;
 }
 
 uint32_t Board::ShadowRead(uint32_t offset, unsigned size) {

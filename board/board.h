@@ -136,11 +136,8 @@ class Board {
  private:
   class ApertureDevice;
   class ViewDevice;
-<<<<<<< HEAD
   class ShadowDevice;
-=======
   class CounterClock;
->>>>>>> main
   struct View;
 
   // All below run with mutex_ held.

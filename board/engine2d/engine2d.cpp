@@ -5,15 +5,6 @@
 
 namespace z9::board {
 
-<<<<<<< HEAD
-struct Engine2D::State {
-  ParsedCommand command;
-  detail::Scratch scratch;
-  std::vector<Reach> reach;
-};
-
-=======
->>>>>>> main
 Engine2D::Engine2D(uint8_t* videoMemory, uint32_t videoMemorySize)
     : mem_(videoMemory), memSize_(videoMemorySize), state_(std::make_unique<State>()) {}
 

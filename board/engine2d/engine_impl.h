@@ -173,6 +173,7 @@ namespace z9::board {
 struct Engine2D::State {
   ParsedCommand command;
   detail::Scratch scratch;
+  std::vector<Reach> reach;  // what the current command touches, while traced
 };
 
 }  // namespace z9::board

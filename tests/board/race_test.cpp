@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "engine/bus_device.h"
 
 namespace z9::board::test {
 namespace {
@@ -23,7 +24,7 @@ BoardConfig Checking(RaceChecking mode) {
 class EngineTime : public ::testing::Test {
  protected:
   explicit EngineTime(RaceChecking mode = RaceChecking::On)
-      : board_(Checking(mode)), cb_(board_, 4) {
+      : board_(Checking(mode), z9::eng::SystemHost()), cb_(board_, 4) {
     board_.SetDisplayMode(Mode(kPitch, 64, 32));
     SetScreenDescriptor(cb_.bus(), kPitch, 32);
     view_ = static_cast<uint8_t*>(board_.MapView(0, board_.VideoMemorySize()));
