@@ -189,7 +189,9 @@ void* Board::MapView(uint32_t offset, uint32_t size) {
   const uint64_t end = uint64_t{offset} + size;
   if (size == 0 || offset % PageSize() != 0 || end > kApertureEnd) return nullptr;
   auto view = std::make_unique<View>();
-  view->reserved = RoundToPages(size);
+  // One inaccessible page beyond the view, so that an access past its end
+  // faults at once, whatever the address space holds next.
+  view->reserved = RoundToPages(size) + PageSize();
   void* base = mmap(nullptr, view->reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (base == MAP_FAILED) return nullptr;
   view->base = static_cast<uint8_t*>(base);

@@ -182,6 +182,19 @@ void CommitCommand(PDEV* pdev, ULONG* end) { pdev->CommandBuffer->WritePointer =
 
 extern "C" void DrvSynchronize(DHPDEV dhpdev, RECTL*) {
   PDEV* pdev = PdevOf(dhpdev);
+  // The engine calls this before every software access: with nothing
+  // queued, no free waiting for the engine and the engine idle, one status
+  // read settles it.
+  const Z9_COMMAND_BUFFER_CONTROL* cb = pdev->CommandBuffer;
+  const bool nothingQueued = !cb || cb->WritePointer == cb->BatchStart;
+  const bool noDeferredFrees = !pdev->DeferredFrees || pdev->DeferredFrees[0] == 0;
+  if (nothingQueued && noDeferredFrees) {
+    const ULONG status = Status(pdev);
+    if ((status & kStatusIdleMask) == kStatusIdle) {
+      pdev->LatchedStatus = status & kStatusPendingMask;
+      return;
+    }
+  }
   WaitForEngineIdle(pdev);
   WaitForStatusIdle(pdev);
 }
