@@ -170,6 +170,9 @@ class Board {
   void Trace(TraceEvent event, uint32_t offset, uint32_t index, uint32_t value, uint32_t size);
   void Tick() { now_.fetch_add(kAccessTicks, std::memory_order_relaxed); }
   void LatchPointer();
+  // The flat panel as the panel controller's registers (SR30, SR31) use it;
+  // no panel when none is fitted or its output is off.
+  PanelConfig PanelShown() const;
 
   BoardConfig config_;
   z9::bus::Host& host_;
