@@ -61,8 +61,8 @@ void BuildWideImage(BYTE* image, const MaskPlane* planes, LONG width, LONG heigh
 // True when a narrow shape placed with its hot spot on image pixel (32, 32)
 // lies inside the image.
 bool FitsNarrowPlacement(LONG xHot, LONG yHot, LONG height) {
-  return kNarrowHot - yHot >= 0 && kNarrowHot - yHot + height <= LONG(kPointerRows) && xHot >= 0 &&
-         xHot <= 31;
+  const LONGLONG top = kNarrowHot - LONGLONG(yHot);  // 64 bits: any hot spot
+  return top >= 0 && top + height <= LONGLONG(kPointerRows) && xHot >= 0 && xHot <= 31;
 }
 
 // A shape of at most 32 columns placed with its hot spot on image pixel
@@ -133,6 +133,8 @@ void MapToPanel(const PDEV* pdev, LONG* x, LONG* y) {
 }
 
 bool MaskAcceptable(const SURFOBJ* psoMask, LONG width, LONG height) {
+  // The planes are read as 1-bpp rows; any other format would be misread.
+  if (psoMask->iBitmapFormat != BMF_1BPP) return false;
   if (width < 0 || width > kMaxWidth || width % 8 != 0) return false;
   if (height < 0 || height > kMaxHeight) return false;
   return height == 0 || psoMask->pvScan0 != nullptr;
