@@ -96,6 +96,18 @@ class Board::ViewDevice : public z9::bus::Device {
     board_->ViewAccess(rangeStart_ + offset, size * count,
                        static_cast<uint8_t*>(const_cast<void*>(buffer)), Access::Write);
   }
+  // A software routine's staged rectangle: every row under one lock.
+  void ReadSpans(const Span* spans, size_t count, uint8_t* buffer) override {
+    std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    for (size_t i = 0; i < count; buffer += spans[i].bytes, ++i)
+      board_->ViewAccess(rangeStart_ + spans[i].offset, spans[i].bytes, buffer, Access::Read);
+  }
+  void WriteSpans(const Span* spans, size_t count, const uint8_t* buffer) override {
+    std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    for (size_t i = 0; i < count; buffer += spans[i].bytes, ++i)
+      board_->ViewAccess(rangeStart_ + spans[i].offset, spans[i].bytes, const_cast<uint8_t*>(buffer),
+                         Access::Write);
+  }
 
  private:
   Board* board_;
