@@ -1,6 +1,8 @@
 #include "engine/frontend/canvas.h"
+#include "engine/ledger.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/brush.h"
 #include "engine/clip.h"
@@ -27,16 +29,28 @@ constexpr MIX kCopyPen = R2_COPYPEN | R2_COPYPEN << 8;
 // The engine hands drivers only source rectangles inside the source
 // surface: the target rectangle is cut to where the source exists, and the
 // source point moves with its left and top edges. False when nothing is left.
+// In 64 bits: a source point and a target rectangle at opposite ends of
+// the coordinate range lie more than 2^31 apart.
 bool ClipToSource(RECTL* r, POINTL* pt, const SURFOBJ* src) {
-  LONG dx = pt->x - r->left, dy = pt->y - r->top;
-  RECTL s{-dx, -dy, src->sizlBitmap.cx - dx, src->sizlBitmap.cy - dy};
-  r->left = std::max(r->left, s.left);
-  r->top = std::max(r->top, s.top);
-  r->right = std::min(r->right, s.right);
-  r->bottom = std::min(r->bottom, s.bottom);
-  pt->x = r->left + dx;
-  pt->y = r->top + dy;
-  return r->left < r->right && r->top < r->bottom;
+  const LONGLONG dx = LONGLONG{pt->x} - r->left, dy = LONGLONG{pt->y} - r->top;
+  const LONGLONG left = std::max<LONGLONG>(r->left, -dx), top = std::max<LONGLONG>(r->top, -dy);
+  const LONGLONG right = std::min<LONGLONG>(r->right, src->sizlBitmap.cx - dx);
+  const LONGLONG bottom = std::min<LONGLONG>(r->bottom, src->sizlBitmap.cy - dy);
+  if (left >= right || top >= bottom) return false;
+  // What is left lies within the old rectangle and over the source.
+  *r = RECTL{LONG(left), LONG(top), LONG(right), LONG(bottom)};
+  *pt = POINTL{LONG(left + dx), LONG(top + dy)};
+  return true;
+}
+
+// Moves pt by the distance the target rectangle's corner moved from `from`
+// to `to`; false when the point leaves the coordinate range, where no
+// surface has a pixel.
+bool FollowCorner(POINTL* pt, const RECTL& from, const RECTL& to) {
+  const LONGLONG x = LONGLONG{pt->x} + to.left - from.left, y = LONGLONG{pt->y} + to.top - from.top;
+  if (x < LONG_MIN || x > LONG_MAX || y < LONG_MIN || y > LONG_MAX) return false;
+  *pt = POINTL{LONG(x), LONG(y)};
+  return true;
 }
 
 RECTL Union(const RECTL& a, const RECTL& b) {
@@ -85,7 +99,8 @@ std::unique_ptr<Canvas> Canvas::OnDevice(z9::eng::Device& device,
     c->ownsPalette_ = true;
   }
   c->picture_ = std::move(picture);
-  if (c->format() == BMF_8BPP) c->SetPalette(0, StandardColors());
+  // A device that refuses its first palette shows no defined colours.
+  if (c->format() == BMF_8BPP && !c->SetPalette(0, StandardColors())) return nullptr;
   return c;
 }
 
@@ -136,6 +151,8 @@ struct CallBrush {
 // --- Surfaces --------------------------------------------------------------
 
 Bitmap Canvas::CreateHostBitmap(SIZEL size, ULONG iFormat, HPALETTE palette, RowOrder order) {
+  // The caller's bitmap, not the driver's: a fault sweep does not fail it.
+  z9::eng::HostAllocations host;
   Bitmap b;
   HBITMAP hbm = EngCreateBitmap(size, 0, iFormat, order == RowOrder::kTopDown ? FLONG(BMF_TOPDOWN) : FLONG(0),
                                 nullptr);
@@ -190,10 +207,10 @@ BOOL Canvas::BitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLA
   if (!f && src) f = Hooked<INDEX_DrvBitBlt>(src, HOOK_BITBLT);
   if (f) {
     CountDriverCall(INDEX_DrvBitBlt);
-    return f(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+    return Drawn(f(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4));
   }
   ++counts_.software;
-  return EngBitBlt(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+  return Drawn(EngBitBlt(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4));
 }
 
 BOOL Canvas::StrokePath(SURFOBJ* trg, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, LINEATTRS* pla,
@@ -204,7 +221,7 @@ BOOL Canvas::StrokePath(SURFOBJ* trg, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
     if (f(trg, ppo, pco, nullptr, pbo, &org, pla, mix)) return TRUE;
   }
   ++counts_.software;
-  return EngStrokePath(trg, ppo, pco, nullptr, pbo, &org, pla, mix);
+  return Drawn(EngStrokePath(trg, ppo, pco, nullptr, pbo, &org, pla, mix));
 }
 
 // --- Drawing ---------------------------------------------------------------
@@ -302,12 +319,10 @@ void Canvas::MaskedCopy(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, POINTL
   RECTL r = dstRect;
   if (!ClipToSource(&r, &srcPt, from)) return;
   // The mask moves with the cut target rectangle too.
-  maskPt.x += r.left - dstRect.left;
-  maskPt.y += r.top - dstRect.top;
+  if (!FollowCorner(&maskPt, dstRect, r)) return;
   RECTL cut = r;
   if (!ClipToSource(&r, &maskPt, mask)) return;
-  srcPt.x += r.left - cut.left;
-  srcPt.y += r.top - cut.top;
+  if (!FollowCorner(&srcPt, cut, r)) return;
   ClipObject co(region, r);
   POINTL org{0, 0};
   BitBlt(trg, from, mask, co.get(), xlate.get(), &r, &srcPt, &maskPt, nullptr, &org, rop4);
@@ -329,8 +344,8 @@ void Canvas::Stretch(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, const REC
       return;
   }
   ++counts_.software;
-  EngStretchBlt(trg, from, nullptr, co.get(), xlate.get(), nullptr, nullptr, &d, &s, nullptr,
-                iMode);
+  Drawn(EngStretchBlt(trg, from, nullptr, co.get(), xlate.get(), nullptr, nullptr, &d, &s, nullptr,
+                      iMode));
 }
 
 void Canvas::Text(SURFOBJ* target, Font& font, const std::string& text, POINTL origin,
@@ -366,8 +381,8 @@ void Canvas::Text(SURFOBJ* target, Font& font, const std::string& text, POINTL o
       return;
   }
   ++counts_.software;
-  EngTextOut(trg, str.get(), &fo, co.get(), nullptr, prclOpaque, fore.get(), back.get(), &org,
-             kCopyPen);
+  Drawn(EngTextOut(trg, str.get(), &fo, co.get(), nullptr, prclOpaque, fore.get(), back.get(), &org,
+                   kCopyPen));
 }
 
 void Canvas::Stroke(SURFOBJ* trg, const std::vector<PathFigure>& figures, const Pen& pen, MIX mix,
@@ -422,7 +437,7 @@ void Canvas::Polygon(SURFOBJ* target, const std::vector<std::vector<POINTFIX>>& 
     if (f(trg, path.get(), co.get(), cb.get(), &org, mix, options)) return;
   }
   ++counts_.software;
-  EngFillPath(trg, path.get(), co.get(), cb.get(), &org, mix, options);
+  Drawn(EngFillPath(trg, path.get(), co.get(), cb.get(), &org, mix, options));
 }
 
 void Canvas::Rectangle(SURFOBJ* target, const RECTL& r, const Pen& pen, const Brush* brush,
@@ -452,7 +467,7 @@ void Canvas::LineTo(SURFOBJ* target, POINTL from, POINTL to, ULONG rgb, MIX mix,
     if (f(trg, co.get(), pen.get(), from.x, from.y, to.x, to.y, &bounds, mix)) return;
   } else if (!Hooked<INDEX_DrvStrokePath>(trg, HOOK_STROKEPATH)) {
     ++counts_.software;
-    EngLineTo(trg, co.get(), pen.get(), from.x, from.y, to.x, to.y, &bounds, mix);
+    Drawn(EngLineTo(trg, co.get(), pen.get(), from.x, from.y, to.x, to.y, &bounds, mix));
     return;
   }
   PathObject path({PathFigure{{POINTFIX{from.x * 16, from.y * 16}, POINTFIX{to.x * 16, to.y * 16}},
@@ -463,17 +478,18 @@ void Canvas::LineTo(SURFOBJ* target, POINTL from, POINTL to, ULONG rgb, MIX mix,
 
 // --- Device state ----------------------------------------------------------
 
-void Canvas::SetPalette(ULONG start, const std::vector<ULONG>& rgb) {
+bool Canvas::SetPalette(ULONG start, const std::vector<ULONG>& rgb) {
   z9::eng::Palette* p = z9::eng::PaletteFromHandle(palette_);
-  if (!p || p->mode != PAL_INDEXED) return;
+  if (!p || p->mode != PAL_INDEXED) return true;
   std::vector<ULONG> entries;
   for (ULONG c : rgb) entries.push_back(SwapRedBlue(c));
   p->SetEntries(start, ULONG(entries.size()), entries.data());
-  if (!device_) return;
+  if (!device_) return true;
   if (auto f = device_->table().Get<INDEX_DrvSetPalette>()) {
     z9::eng::PalObject pal(palette_);
-    f(device_->dhpdev(), pal.get(), 0, start, ULONG(entries.size()));
+    return f(device_->dhpdev(), pal.get(), 0, start, ULONG(entries.size())) != FALSE;
   }
+  return true;
 }
 
 ULONG Canvas::SetPointerShape(SURFOBJ* mask, LONG xHot, LONG yHot, LONG x, LONG y,
