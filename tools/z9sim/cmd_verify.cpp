@@ -36,9 +36,12 @@ constexpr const char* kFooter =
     "cases done, rate and time left. A mismatch prints the case, its operation\n"
     "and the first differing pixel and writes DIR/verify-NAME-expected.png,\n"
     "-actual.png and -diff.png (NAME is the scene, or seed-S-case-K; DIR is\n"
-    "--out, default out, created when missing). The last line is 'mismatched\n"
-    "pixels: K'; the exit status is 0 only when K is 0, 1 when pixels differ,\n"
-    "2 for bad arguments and 3 when no driver is available.";
+    "--out, default out, created when missing). The board runs in its\n"
+    "checking mode: the line before the last is 'races: R', the CPU accesses to\n"
+    "video memory the engine was still working on. The last line is\n"
+    "'mismatched pixels: K'; the exit status is 0 only when K and R are 0, 1\n"
+    "when pixels differ or a race was seen, 2 for bad arguments and 3 when no\n"
+    "driver is available.";
 
 struct VerifyOptions {
   std::string scene, outDir = "out";
@@ -55,7 +58,7 @@ constexpr uint64_t kBlockCases = 25;
 
 // What checking a scene or a block of cases found.
 struct Findings {
-  uint64_t mismatched = 0, driverCalls = 0, engineCalls = 0, faults = 0;
+  uint64_t mismatched = 0, driverCalls = 0, engineCalls = 0, faults = 0, races = 0;
   std::string report;  // a line per mismatch, in case order
 
   void Add(const Findings& other) {
@@ -63,21 +66,23 @@ struct Findings {
     driverCalls += other.driverCalls;
     engineCalls += other.engineCalls;
     faults += other.faults;
+    races += other.races;
     report += other.report;
   }
   // One line of counts, then the report, as a child process hands it over.
   std::string Serialise() const {
     return std::to_string(mismatched) + " " + std::to_string(driverCalls) + " " +
-           std::to_string(engineCalls) + " " + std::to_string(faults) + "\n" + report;
+           std::to_string(engineCalls) + " " + std::to_string(faults) + " " + std::to_string(races) +
+           "\n" + report;
   }
   static bool Parse(const std::string& text, Findings* f) {
     size_t eol = text.find('\n');
     if (eol == std::string::npos) return false;
-    unsigned long long v[4];
-    if (std::sscanf(text.substr(0, eol).c_str(), "%llu %llu %llu %llu", &v[0], &v[1], &v[2],
-                    &v[3]) != 4)
+    unsigned long long v[5];
+    if (std::sscanf(text.substr(0, eol).c_str(), "%llu %llu %llu %llu %llu", &v[0], &v[1], &v[2],
+                    &v[3], &v[4]) != 5)
       return false;
-    *f = Findings{v[0], v[1], v[2], v[3], text.substr(eol + 1)};
+    *f = Findings{v[0], v[1], v[2], v[3], v[4], text.substr(eol + 1)};
     return true;
   }
 };
@@ -141,7 +146,9 @@ int Check(const VerifyOptions& o, const z9::frontend::Scene* scene, uint64_t fir
   }
   found->driverCalls = device->counts().driver;
   found->engineCalls = device->counts().software;
-  found->faults = world.Board().Faults().Total();
+  const z9::board::FaultCounts faults = world.Board().Faults();
+  found->faults = faults.Total() - faults.races;
+  found->races = faults.races;
   return 0;
 }
 
@@ -237,11 +244,18 @@ int Verify(const VerifyOptions& o) {
     std::fflush(stdout);
     if (int status = CheckCases(o, first, last, &total)) return status;
   }
-  std::printf("calls handed to the driver: %llu, drawn by the engine: %llu\n",
+  std::printf("calls handed to the driver: %llu, drawn by the engine: %llu
+",
               (unsigned long long)total.driverCalls, (unsigned long long)total.engineCalls);
-  if (total.faults) std::printf("board faults: %llu\n", (unsigned long long)total.faults);
-  std::printf("mismatched pixels: %llu\n", (unsigned long long)total.mismatched);
-  return total.mismatched ? z9sim::kExitFailure : z9sim::kExitOk;
+  if (total.faults) std::printf("board faults: %llu
+", (unsigned long long)total.faults);
+  // The board runs in its checking mode: CPU accesses to video memory the
+  // engine was still working on.
+  std::printf("races: %llu
+", (unsigned long long)total.races);
+  std::printf("mismatched pixels: %llu
+", (unsigned long long)total.mismatched);
+  return total.mismatched || total.races ? z9sim::kExitFailure : z9sim::kExitOk;
 }
 
 z9sim::CommandRun Define(CLI::App& app) {
