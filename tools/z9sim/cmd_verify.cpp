@@ -244,17 +244,13 @@ int Verify(const VerifyOptions& o) {
     std::fflush(stdout);
     if (int status = CheckCases(o, first, last, &total)) return status;
   }
-  std::printf("calls handed to the driver: %llu, drawn by the engine: %llu
-",
+  std::printf("calls handed to the driver: %llu, drawn by the engine: %llu\n",
               (unsigned long long)total.driverCalls, (unsigned long long)total.engineCalls);
-  if (total.faults) std::printf("board faults: %llu
-", (unsigned long long)total.faults);
+  if (total.faults) std::printf("board faults: %llu\n", (unsigned long long)total.faults);
   // The board runs in its checking mode: CPU accesses to video memory the
   // engine was still working on.
-  std::printf("races: %llu
-", (unsigned long long)total.races);
-  std::printf("mismatched pixels: %llu
-", (unsigned long long)total.mismatched);
+  std::printf("races: %llu\n", (unsigned long long)total.races);
+  std::printf("mismatched pixels: %llu\n", (unsigned long long)total.mismatched);
   return total.mismatched || total.races ? z9sim::kExitFailure : z9sim::kExitOk;
 }
 
