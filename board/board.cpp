@@ -13,31 +13,12 @@
 #include "board/mmio.h"
 #include "board/scanout.h"
 #include "board/tiled_window.h"
-#include "engine/bus_device.h"
-#include "engine/perf_counter.h"
 
 namespace z9::board {
 namespace {
 
 constexpr uint32_t kWindowRangeSize = 0x1000;
 constexpr uint32_t kMaxVideoMemory = kLinearViewEnd;
-
-// The clock behind the engine's performance counter: the newest board's, or
-// the host clock (in the same 10 ns ticks) while no board exists. The source
-// is installed once per process, because every installation is kept for the
-// process's lifetime.
-std::atomic<std::atomic<uint64_t>*> g_counterClock{nullptr};
-std::once_flag g_counterInstalled;
-
-LONGLONG CounterSource(void*) {
-  if (std::atomic<uint64_t>* now = g_counterClock.load()) {
-    // A read costs one tick, so even a loop on the counter alone advances.
-    return static_cast<LONGLONG>(now->fetch_add(1, std::memory_order_relaxed));
-  }
-  const auto host = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<LONGLONG>(std::chrono::duration_cast<std::chrono::nanoseconds>(host).count() /
-                               (1000000000 / kClockHz));
-}
 
 size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 size_t RoundToPages(size_t n) { return (n + PageSize() - 1) / PageSize() * PageSize(); }
@@ -115,6 +96,17 @@ class Board::ViewDevice : public z9::bus::Device {
   uint32_t rangeStart_;
 };
 
+// The board's time base as the host's performance counter sees it.
+class Board::CounterClock : public z9::bus::Clock {
+ public:
+  explicit CounterClock(std::atomic<uint64_t>* now) : now_(now) {}
+  uint64_t Read() override { return now_->fetch_add(1, std::memory_order_relaxed); }
+  uint64_t Frequency() const override { return kClockHz; }
+
+ private:
+  std::atomic<uint64_t>* now_;
+};
+
 struct Board::View {
   uint8_t* base = nullptr;
   size_t reserved = 0;
@@ -124,8 +116,9 @@ struct Board::View {
   void* windowsBase = nullptr;
 };
 
-Board::Board(const BoardConfig& config)
+Board::Board(const BoardConfig& config, z9::bus::Host& host)
     : config_(config),
+      host_(host),
       regs_(mmio::kApertureSize / 4, 0),
       engine_() {
   config_.videoMemorySize =
@@ -141,24 +134,21 @@ Board::Board(const BoardConfig& config)
 
   apertureDevice_ = std::make_unique<ApertureDevice>(this, ApertureDevice::Range::Registers);
   windowDevice_ = std::make_unique<ApertureDevice>(this, ApertureDevice::Range::Window);
-  aperture_ = z9::bus::MapDevice(apertureDevice_.get(), mmio::kApertureSize);
-  window_ = z9::bus::MapDevice(windowDevice_.get(), kWindowRangeSize);
+  aperture_ = host_.MapDevice(apertureDevice_.get(), mmio::kApertureSize);
+  window_ = host_.MapDevice(windowDevice_.get(), kWindowRangeSize);
   if (!aperture_ || !window_) throw std::runtime_error("board: no bus range left");
 
   Reset();
   SetDisplayMode(DisplayMode{});
-  g_counterClock.store(&now_);
-  std::call_once(g_counterInstalled, [] {
-    z9::eng::SetPerformanceCounter(CounterSource, nullptr, static_cast<LONGLONG>(kClockHz));
-  });
+  clock_ = std::make_unique<CounterClock>(&now_);
+  host_.AttachClock(clock_.get());
 }
 
 Board::~Board() {
-  std::atomic<uint64_t>* mine = &now_;
-  g_counterClock.compare_exchange_strong(mine, nullptr);
+  host_.DetachClock(clock_.get());
   while (!views_.empty()) UnmapView(views_.begin()->first);
-  z9::bus::UnmapDevice(aperture_);
-  z9::bus::UnmapDevice(window_);
+  host_.UnmapDevice(aperture_);
+  host_.UnmapDevice(window_);
   munmap(memory_, config_.videoMemorySize);
   close(memfd_);
 }
@@ -186,19 +176,19 @@ void* Board::MapView(uint32_t offset, uint32_t size) {
   if (ok && gapStart < gapEnd) {
     view->gap = std::make_unique<ViewDevice>(this, static_cast<uint32_t>(gapStart));
     view->gapBase = view->base + (gapStart - offset);
-    ok = z9::bus::MapDeviceAt(view->gap.get(), view->gapBase, gapEnd - gapStart);
+    ok = host_.MapDeviceAt(view->gap.get(), view->gapBase, gapEnd - gapStart);
     if (!ok) view->gapBase = nullptr;
   }
   const uint64_t winStart = std::max<uint64_t>(offset, kWindowBase), winEnd = std::min<uint64_t>(end, kApertureEnd);
   if (ok && winStart < winEnd) {
     view->windows = std::make_unique<ViewDevice>(this, static_cast<uint32_t>(winStart));
     view->windowsBase = view->base + (winStart - offset);
-    ok = z9::bus::MapDeviceAt(view->windows.get(), view->windowsBase, winEnd - winStart);
+    ok = host_.MapDeviceAt(view->windows.get(), view->windowsBase, winEnd - winStart);
     if (!ok) view->windowsBase = nullptr;
   }
   if (!ok) {
-    if (view->gapBase) z9::bus::UnmapDevice(view->gapBase);
-    if (view->windowsBase) z9::bus::UnmapDevice(view->windowsBase);
+    if (view->gapBase) host_.UnmapDevice(view->gapBase);
+    if (view->windowsBase) host_.UnmapDevice(view->windowsBase);
     munmap(view->base, view->reserved);
     return nullptr;
   }
@@ -212,8 +202,8 @@ bool Board::UnmapView(void* address) {
   auto it = views_.find(address);
   if (it == views_.end()) return false;
   View& v = *it->second;
-  if (v.gapBase) z9::bus::UnmapDevice(v.gapBase);
-  if (v.windowsBase) z9::bus::UnmapDevice(v.windowsBase);
+  if (v.gapBase) host_.UnmapDevice(v.gapBase);
+  if (v.windowsBase) host_.UnmapDevice(v.windowsBase);
   munmap(v.base, v.reserved);
   views_.erase(it);
   return true;

@@ -1,7 +1,8 @@
 // The emulated Vazidu3Z board.
 //
-// Address ranges it offers (all bus-routed through the register-access
-// routines; a plain dereference of a register range faults):
+// Address ranges it offers to the host it is plugged into (z9::bus::Host),
+// which routes them through the register-access routines; a plain
+// dereference of a register range faults:
 //   RegisterAperture()  0x50000 bytes: 32-bit registers (mmio.h) and the
 //                       VGA-style ports at 0x83C0-0x83DF (vga.h, dac.h)
 //   CommandWindow()     the four kick writes at 0x00, 0x10, 0x20, 0x30 (fetch.h)
@@ -18,8 +19,8 @@
 // not count) first moves the clock to that register's
 // next change, so every spin ends after a bounded number of reads (two reads
 // in a row still see the same instant's value, as code that tests a bit and
-// then waits on it expects). The newest board's clock is the engine's
-// performance counter (100 MHz); with no board left it counts host time.
+// then waits on it expects). The board offers its clock (100 MHz) to the
+// host it is plugged into, which makes it the performance counter.
 //
 // Every access is serialised by one lock, so the pointer may be moved from
 // another thread while drawing goes on; each 16-bit index-and-data store
@@ -41,8 +42,9 @@
 #include "board/timing.h"
 #include "board/trace.h"
 #include "board/vga.h"
+#include "bus/bus_device.h"
 #include "engine2d/engine2d.h"
-#include "image.h"
+#include "image/image.h"
 
 namespace z9::board {
 
@@ -62,7 +64,9 @@ class Board {
   // kSpinReads-th time in a row is taken as a spin.
   static constexpr uint32_t kSpinReads = 3;
 
-  explicit Board(const BoardConfig& config);
+  // Plugs the board into host: its ranges and its clock are attached there
+  // until the board is destroyed.
+  Board(const BoardConfig& config, z9::bus::Host& host);
   ~Board();
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
@@ -128,6 +132,7 @@ class Board {
  private:
   class ApertureDevice;
   class ViewDevice;
+  class CounterClock;
   struct View;
 
   // All below run with mutex_ held.
@@ -157,8 +162,10 @@ class Board {
   void LatchPointer();
 
   BoardConfig config_;
+  z9::bus::Host& host_;
   mutable std::recursive_mutex mutex_;
   std::atomic<uint64_t> now_{0};
+  std::unique_ptr<CounterClock> clock_;
   int memfd_ = -1;
   uint8_t* memory_ = nullptr;
   void* aperture_ = nullptr;

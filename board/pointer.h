@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "image.h"
+#include "image/image.h"
 
 namespace z9::board {
 

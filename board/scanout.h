@@ -22,7 +22,7 @@
 #include "board/dac.h"
 #include "board/overlay.h"
 #include "board/pointer.h"
-#include "image.h"
+#include "image/image.h"
 
 namespace z9::board {
 

@@ -44,6 +44,17 @@ bool CopyEntry(const char* folder, const char* target, const WIN32_FIND_DATAA& e
 // One entry of the delete pass; false when something stayed.
 bool DeleteEntry(const char* folder, const WIN32_FIND_DATAA& entry) {
   const char* name = entry.cFileName;
+  if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link or junction is removed itself: the walk never enters it, so
+    // nothing outside the staging folder is deleted through it.
+    PathBuffer path;
+    const bool folderLink = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    if (!JoinPath(path, folder, name) || !(folderLink ? RemoveDirectoryA(path) : DeleteFileA(path))) {
+      PrintLine("Unable to remove temp file ", folder, name);
+      return false;
+    }
+    return true;
+  }
   if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     PathBuffer subFolder;
     if (!JoinPath(subFolder, folder, name) || CopyOrDeleteTree(subFolder, nullptr) != 0) {
@@ -75,6 +86,12 @@ int CopyOrDeleteTree(PathBuffer& folder, const char* target) {
   if ((length == 0 || folder[length - 1] != '\\') && !AppendPath(folder, "\\")) {
     PrintLine("Path too long: ", folder, "\\");
     return 1;
+  }
+  // The delete pass never walks through a link: a staging folder that was
+  // replaced by one is left alone (reported by the caller).
+  if (target == nullptr) {
+    const DWORD attributes = GetFileAttributesA(folder);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 1;
   }
   PathBuffer pattern;
   if (!JoinPath(pattern, folder, "*.*")) return 1;

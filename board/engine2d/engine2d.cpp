@@ -5,11 +5,6 @@
 
 namespace z9::board {
 
-struct Engine2D::State {
-  ParsedCommand command;
-  detail::Scratch scratch;
-};
-
 Engine2D::Engine2D(uint8_t* videoMemory, uint32_t videoMemorySize)
     : mem_(videoMemory), memSize_(videoMemorySize), state_(std::make_unique<State>()) {}
 
@@ -28,6 +23,11 @@ uint64_t Engine2D::Execute(const uint32_t* words, size_t count) {
   uint64_t cycles = 0;
   size_t pos = 0;
   while (pos < count) {
+    size_t fastLength = 0;
+    if (fastPaths_ == FastPaths::On && ExecuteFastRect(words + pos, count - pos, &cycles, &fastLength)) {
+      pos += fastLength;
+      continue;
+    }
     const DepthState depths{global_.bytesPerPixel, primary_.bytesPerPixel,
                             secondary_.bytesPerPixel};
     const ParseResult parsed = ParseCommand(words + pos, count - pos, depths, &c);

@@ -56,6 +56,10 @@ struct CommandTrace {
   uint64_t cycles = 0;
 };
 
+// Whether single-rectangle fills and copies take the fast path or the
+// general one (tests compare the two).
+enum class FastPaths : uint8_t { On, Off };
+
 class Engine2D {
  public:
   using TraceSink = std::function<void(const CommandTrace&)>;
@@ -89,6 +93,8 @@ class Engine2D {
   // Called once per command (also for refused ones); empty to switch off.
   void SetTraceSink(TraceSink sink) { trace_ = std::move(sink); }
 
+  void SetFastPaths(FastPaths mode) { fastPaths_ = mode; }
+
   const Descriptor& Global() const { return global_; }
   const Descriptor& Primary() const { return primary_; }
   const Descriptor& Secondary() const { return secondary_; }
@@ -101,6 +107,10 @@ class Engine2D {
  private:
   struct State;
 
+  // Executes a single-rectangle fill or copy that needs none of the general
+  // path's machinery; false (nothing changed) for any other command.
+  bool ExecuteFastRect(const uint32_t* words, size_t count, uint64_t* cycles, size_t* length);
+
   uint8_t* mem_;
   uint32_t memSize_;
   Descriptor global_;
@@ -112,6 +122,7 @@ class Engine2D {
   uint64_t commands_ = 0;
   Fault lastFault_ = Fault::None;
   TraceSink trace_;
+  FastPaths fastPaths_ = FastPaths::On;
   std::unique_ptr<State> state_;
 };
 

@@ -55,6 +55,11 @@ inline void StorePixel(uint8_t* p, uint32_t v, uint32_t bytesPerPixel) {
   }
 }
 
+// Video-memory offset of pixel (x, y) of a linear bitmap.
+inline uint64_t LinearAddress(const Descriptor& d, int64_t x, int64_t y) {
+  return d.base + static_cast<uint64_t>(y) * d.PitchBytes() + static_cast<uint64_t>(x) * d.bytesPerPixel;
+}
+
 // Calls fn(offsetInSpan, videoMemoryOffset, length) for the runs of line y
 // of a surface covering line bytes [xb, xb + bytes).
 template <typename Fn>
@@ -146,3 +151,13 @@ Fault RunLine(const ParsedCommand& c, const DrawState& s, Work& work);
 Fault RunGlyph(const ParsedCommand& c, const DrawState& s, Scratch& scratch, Work& work);
 
 }  // namespace z9::board::detail
+
+namespace z9::board {
+
+// What the engine keeps between commands besides its registers.
+struct Engine2D::State {
+  ParsedCommand command;
+  detail::Scratch scratch;
+};
+
+}  // namespace z9::board

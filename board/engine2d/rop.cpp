@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -19,10 +20,23 @@ inline uint32_t Load(const uint8_t* p) {
 }
 inline void Store(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
-// The sixteen functions of (S, D): bit (2S + D) of N is the result.
-template <unsigned N>
-inline uint32_t F2(uint32_t s, uint32_t d) {
-  if constexpr (N == 0x0) return 0;
+// Four words at a time: the compiler's vector type, which the host build
+// (SSE2) keeps in one register; the bitwise operators act on every bit as on
+// a word. Loads and stores are unaligned.
+typedef uint32_t Quad __attribute__((vector_size(16)));
+inline Quad LoadQuad(const uint8_t* p) {
+  Quad v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+inline void StoreQuad(uint8_t* p, Quad v) { std::memcpy(p, &v, 16); }
+inline Quad Broadcast(uint32_t v) { return Quad{v, v, v, v}; }
+
+// The sixteen functions of (S, D): bit (2S + D) of N is the result; T is a
+// word or a Quad.
+template <unsigned N, typename T>
+inline T F2(T s, T d) {
+  if constexpr (N == 0x0) return s ^ s;
   else if constexpr (N == 0x1) return ~(s | d);
   else if constexpr (N == 0x2) return ~s & d;
   else if constexpr (N == 0x3) return ~s;
@@ -37,12 +51,12 @@ inline uint32_t F2(uint32_t s, uint32_t d) {
   else if constexpr (N == 0xC) return s;
   else if constexpr (N == 0xD) return s | ~d;
   else if constexpr (N == 0xE) return s | d;
-  else return ~0u;
+  else return ~(s ^ s);
 }
 
 // ROP = P ? F2<high nibble> : F2<low nibble>.
-template <unsigned R>
-inline uint32_t Rop(uint32_t p, uint32_t s, uint32_t d) {
+template <unsigned R, typename T>
+inline T Rop(T p, T s, T d) {
   constexpr unsigned lo = R & 0xF, hi = R >> 4;
   if constexpr (lo == hi) {
     (void)p;
@@ -54,9 +68,16 @@ inline uint32_t Rop(uint32_t p, uint32_t s, uint32_t d) {
 
 template <unsigned R>
 void RopRow(uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n) {
+  constexpr bool usesP = (R >> 4) != (R & 0xF);
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) Store(d + i, Rop<R>(Load(p + i), Load(s + i), Load(d + i)));
-  for (; i < n; ++i) d[i] = static_cast<uint8_t>(Rop<R>(p[i], s[i], d[i]));
+  for (; i + 16 <= n; i += 16) {
+    const Quad pv = usesP ? LoadQuad(p + i) : Quad{};
+    StoreQuad(d + i, Rop<R>(pv, LoadQuad(s + i), LoadQuad(d + i)));
+  }
+  for (; i + 4 <= n; i += 4)
+    Store(d + i, Rop<R>(usesP ? Load(p + i) : 0u, Load(s + i), Load(d + i)));
+  for (; i < n; ++i)
+    d[i] = static_cast<uint8_t>(Rop<R>(uint32_t{usesP ? p[i] : 0u}, uint32_t{s[i]}, uint32_t{d[i]}));
 }
 
 template <size_t... I>
@@ -72,17 +93,16 @@ RopRowKernel RopKernel(uint8_t rop) { return kKernels[rop]; }
 
 namespace {
 
-// Word loops over [0, n & ~3) in the read-modify-write shape the compiler
-// turns into one instruction per word; the tail is done bytewise.
+// Word loops over [0, n & ~3): 32 bytes per step as two Quads, then words;
+// the tail is done bytewise by the caller. op takes a Quad or a word.
 template <typename Op>
 inline void WordLoop(uint8_t* d, size_t n, Op op) {
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    Store(d + i, op(Load(d + i)));
-    Store(d + i + 4, op(Load(d + i + 4)));
-    Store(d + i + 8, op(Load(d + i + 8)));
-    Store(d + i + 12, op(Load(d + i + 12)));
+  for (; i + 32 <= n; i += 32) {
+    StoreQuad(d + i, op(LoadQuad(d + i)));
+    StoreQuad(d + i + 16, op(LoadQuad(d + i + 16)));
   }
+  for (; i + 16 <= n; i += 16) StoreQuad(d + i, op(LoadQuad(d + i)));
   for (; i + 4 <= n; i += 4) Store(d + i, op(Load(d + i)));
 }
 
@@ -95,20 +115,28 @@ void ApplyMasks(uint8_t* d, size_t n, uint32_t a, uint32_t b) {
     return;
   }
   if (a == ~0u && b == 0) return;  // D unchanged
+  // Each lambda takes a word or a Quad; a and b as Quads for the latter.
+  const Quad qa = Broadcast(a), qb = Broadcast(b);
+  const auto pick = [](auto v, uint32_t w, const Quad& q) {
+    if constexpr (std::is_same_v<decltype(v), Quad>) return q;
+    else return w;
+  };
   if (a == ~0u)
-    WordLoop(d, n, [b](uint32_t v) { return v ^ b; });
+    WordLoop(d, n, [&](auto v) { return v ^ pick(v, b, qb); });
   else if (b == 0)
-    WordLoop(d, n, [a](uint32_t v) { return v & a; });
+    WordLoop(d, n, [&](auto v) { return v & pick(v, a, qa); });
   else if (b == ~a)
-    WordLoop(d, n, [b](uint32_t v) { return v | b; });
+    WordLoop(d, n, [&](auto v) { return v | pick(v, b, qb); });
   else
-    WordLoop(d, n, [a, b](uint32_t v) { return (v & a) ^ b; });
+    WordLoop(d, n, [&](auto v) { return (v & pick(v, a, qa)) ^ pick(v, b, qb); });
   for (size_t i = n & ~size_t{3}; i < n; ++i)
     d[i] = static_cast<uint8_t>((d[i] & (a >> (8 * (i & 3)))) ^ (b >> (8 * (i & 3))));
 }
 
 void ApplyMaskRows(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n) {
   size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    StoreQuad(d + i, (LoadQuad(d + i) & LoadQuad(a + i)) ^ LoadQuad(b + i));
   for (; i + 4 <= n; i += 4) Store(d + i, (Load(d + i) & Load(a + i)) ^ Load(b + i));
   for (; i < n; ++i) d[i] = static_cast<uint8_t>((d[i] & a[i]) ^ b[i]);
 }
@@ -155,7 +183,11 @@ void FillPattern(uint8_t* d, size_t n, uint32_t v) {
     return;
   }
 #endif
-  WordLoop(d, n, [v](uint32_t) { return v; });
+  const Quad q = Broadcast(v);
+  WordLoop(d, n, [&](auto x) {
+    if constexpr (std::is_same_v<decltype(x), Quad>) return q;
+    else return v;
+  });
   for (size_t i = n & ~size_t{3}; i < n; ++i) d[i] = static_cast<uint8_t>(v >> (8 * (i & 3)));
 }
 

@@ -38,9 +38,19 @@ struct RopMasks {
 // D left unchanged (transparent pixels).
 inline constexpr RopMasks kKeepDest{~0u, 0};
 
+// All ones where bit i of the ROP is set.
+constexpr uint32_t RopBit(uint8_t rop, unsigned i) { return 0u - ((rop >> i) & 1u); }
+
+// The result for D = 0 takes the even minterms (4P + 2S), for D = 1 the odd
+// ones; b is the first, a what changes between the two. Equal to
+// {RopEvaluate(rop, p, s, ~0) ^ b, b} with b = RopEvaluate(rop, p, s, 0).
 constexpr RopMasks MasksFor(uint8_t rop, uint32_t p, uint32_t s) {
-  const uint32_t b = RopEvaluate(rop, p, s, 0);
-  return {RopEvaluate(rop, p, s, ~0u) ^ b, b};
+  const uint32_t ps = p & s, pNotS = p & ~s, notPS = ~p & s, neither = ~(p | s);
+  const uint32_t d0 = (neither & RopBit(rop, 0)) | (notPS & RopBit(rop, 2)) |
+                      (pNotS & RopBit(rop, 4)) | (ps & RopBit(rop, 6));
+  const uint32_t d1 = (neither & RopBit(rop, 1)) | (notPS & RopBit(rop, 3)) |
+                      (pNotS & RopBit(rop, 5)) | (ps & RopBit(rop, 7));
+  return {d1 ^ d0, d0};
 }
 
 // True when the ROP's result does not depend on S / on P / on D.

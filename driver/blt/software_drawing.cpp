@@ -26,11 +26,6 @@ Presented PresentPair(SURFOBJ* target, SURFOBJ* source) {
   return {PresentSurface(target, targetScratch), PresentSurface(source, sourceScratch)};
 }
 
-SURFOBJ* PresentTarget(SURFOBJ* target) {
-  PDEV* pdev = PdevOfSurface(target);
-  return PresentSurface(target, pdev ? pdev->MemorySurface : nullptr);
-}
-
 }  // namespace
 
 extern "C" BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
@@ -45,28 +40,6 @@ extern "C" BOOL DrvCopyBits(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLAT
                             RECTL* prclDst, POINTL* pptlSrc) {
   Presented p = PresentPair(psoDst, psoSrc);
   return EngCopyBits(p.target, p.source, pco, pxlo, prclDst, pptlSrc);
-}
-
-extern "C" BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
-                           RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
-                           BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
-  return EngTextOut(PresentTarget(pso), pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque,
-                    pptlOrg, mix);
-}
-
-extern "C" BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-                              BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
-  return EngStrokePath(PresentTarget(pso), ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
-}
-
-extern "C" BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
-                            POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
-  return EngFillPath(PresentTarget(pso), ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
-}
-
-extern "C" BOOL DrvLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2,
-                          LONG y2, RECTL* prclBounds, MIX mix) {
-  return EngLineTo(PresentTarget(pso), pco, pbo, x1, y1, x2, y2, prclBounds, mix);
 }
 
 extern "C" BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {

@@ -11,7 +11,9 @@
 
 namespace {
 
-#define Z9_FN(index, fn) {index, reinterpret_cast<PFN>(&fn)}
+// The static_cast refuses an entry whose type, calling convention included,
+// differs from the one the engine calls it through.
+#define Z9_FN(index, fn) {index, reinterpret_cast<PFN>(static_cast<PFN_##fn>(&fn))}
 const DRVFN kDriverFunctions[] = {
     Z9_FN(INDEX_DrvEnablePDEV, DrvEnablePDEV),
     Z9_FN(INDEX_DrvCompletePDEV, DrvCompletePDEV),

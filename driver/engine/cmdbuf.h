@@ -32,4 +32,4 @@ ULONG* ReserveCommand(PDEV* pdev, ULONG n);
 // Advances the write pointer to end (the first dword not written).
 void CommitCommand(PDEV* pdev, ULONG* end);
 
-extern "C" void DrvSynchronize(DHPDEV dhpdev, RECTL* prcl);
+extern "C" void APIENTRY DrvSynchronize(DHPDEV dhpdev, RECTL* prcl);

@@ -5,8 +5,8 @@
 
 #include "core/pdev.h"
 
-extern "C" HBITMAP DrvCreateDeviceBitmap(DHPDEV dhpdev, SIZEL sizl, ULONG iFormat);
-extern "C" void DrvDeleteDeviceBitmap(DHSURF dhsurf);
+extern "C" HBITMAP APIENTRY DrvCreateDeviceBitmap(DHPDEV dhpdev, SIZEL sizl, ULONG iFormat);
+extern "C" void APIENTRY DrvDeleteDeviceBitmap(DHSURF dhsurf);
 
 OffscreenNode* MoveBitmapToDib(PDEV* pdev, OffscreenNode* node);
 BOOL MoveBitmapToOffscreen(PDEV* pdev, DeviceSurface* record);

@@ -127,7 +127,9 @@ ULONG RunRow(PDEV* pdev, const EscapeBuffers& io, const Row& row) {
       LoadTvPosition(pdev);
       break;
     case After::RereadReloadTv:
-      RereadHardwareInfo(pdev);
+      // Without the new hardware information the TV state would be the old
+      // one: a failure, tried again in full next time.
+      if (!RereadHardwareInfo(pdev)) return 0;
       LoadTvPosition(pdev);
       break;
     case After::RereadWindows:
@@ -169,9 +171,11 @@ ULONG SwitchDisplayDevices(PDEV* pdev, const EscapeBuffers& io) {
   WaitForStatusIdle(pdev);
   ULONG answer = 0, returned = 0;
   if (!Request(pdev, 0x901, inputs, length, &answer, 4, &returned)) return 0;
-  if (io.OutSize() >= 4 && returned == 4) io.PutDword(0, answer);
   bool tvBefore = TvOutputPresent(pdev);
-  RereadHardwareInfo(pdev);
+  // The outputs' state comes from the hardware information: without it the
+  // driver keeps the old state and answers failure.
+  if (!RereadHardwareInfo(pdev)) return 0;
+  if (io.OutSize() >= 4 && returned == 4) io.PutDword(0, answer);
   ResetDisplayWindow(pdev);
   PanelScaling(pdev, PanelActionCompute);
   if (FlatPanelActive(pdev))
@@ -185,8 +189,7 @@ ULONG SwitchDisplayDevices(PDEV* pdev, const EscapeBuffers& io) {
 
 ULONG SetTvPositionEscape(PDEV* pdev, const EscapeBuffers& io) {
   if (io.InSize() < 20) return 0;
-  SetTvPosition(pdev, LONG(io.InDwordOr(2, 0)), LONG(io.InDwordOr(4, 0)));
-  return 1;
+  return SetTvPosition(pdev, LONG(io.InDwordOr(2, 0)), LONG(io.InDwordOr(4, 0))) ? 1 : 0;
 }
 
 ULONG TvRangesEscape(PDEV* pdev, const EscapeBuffers& io) {
@@ -200,8 +203,7 @@ ULONG TvRangesEscape(PDEV* pdev, const EscapeBuffers& io) {
 ULONG UseDdcInfoEscape(PDEV* pdev, const EscapeBuffers& io) {
   ULONG value = 0;
   if (io.InSize() < 8 || !io.InDword(1, &value) || value > 1) return 0;
-  WriteRegistryValue(pdev, kUseDdcInfoValue, &value, 4);
-  return 1;
+  return WriteRegistryValue(pdev, kUseDdcInfoValue, &value, 4) ? 1 : 0;
 }
 
 ULONG OutputDword(const EscapeBuffers& io, ULONG value) {

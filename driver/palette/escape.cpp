@@ -21,9 +21,11 @@ ULONG QueryEscapeSupport(PDEV* pdev, const EscapeBuffers& io) {
   if (!(pdev->AttributeFlags & AttrGamma)) {
     if (!MiniportRequest(pdev, Z9_IOCTL_ENABLE_GAMMA_SUPPORT, nullptr, 0, nullptr, 0))
       return kEscapeUnsupported;
+    // The miniport has put the saved ramps into the hardware information;
+    // without them gamma stays unsupported and the next query tries again.
+    if (!RereadHardwareInfo(pdev)) return 0;
     pdev->AttributeFlags |= AttrGamma;
-    // The miniport has put the saved ramps into the hardware information.
-    if (RereadHardwareInfo(pdev)) EnableGamma(pdev);
+    EnableGamma(pdev);
   }
   if (io.OutSize() == 4) io.PutDword(0, 1);
   return 1;
@@ -31,7 +33,8 @@ ULONG QueryEscapeSupport(PDEV* pdev, const EscapeBuffers& io) {
 
 ULONG GammaEscape(PDEV* pdev, const EscapeBuffers& io) {
   ULONG select = 0;
-  if (!io.InDword(0, &select)) return 0;
+  // Without gamma support the DAC holds no ramp to read or write.
+  if (!(pdev->AttributeFlags & AttrGamma) || !io.InDword(0, &select)) return 0;
   ULONG ramp[256];
   switch (select) {
     case 0:
@@ -43,10 +46,12 @@ ULONG GammaEscape(PDEV* pdev, const EscapeBuffers& io) {
       if (io.InSize() < 8 + kGammaRampBytes) return 0;
       ULONG save = io.InDwordOr(1, 0);
       std::memcpy(ramp, io.In() + 8, kGammaRampBytes);
+      // Saved first, so that a ramp that cannot be saved is not shown either.
+      if (save == 1 && (pdev->BytesPerPixel == 2 || pdev->BytesPerPixel == 4) &&
+          !WriteRegistryValue(pdev, pdev->BytesPerPixel == 2 ? kGamma16Value : kGamma32Value, ramp,
+                              kGammaRampBytes))
+        return 0;
       WriteDacRamp(pdev, ramp);
-      if (save == 1 && (pdev->BytesPerPixel == 2 || pdev->BytesPerPixel == 4))
-        WriteRegistryValue(pdev, pdev->BytesPerPixel == 2 ? kGamma16Value : kGamma32Value, ramp,
-                           kGammaRampBytes);
       return 1;
     }
     default:

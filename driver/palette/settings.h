@@ -23,8 +23,10 @@ struct TvPositionReading {
 };
 TvPositionReading ReadTvPosition(PDEV* pdev);
 // Moves the TV picture to (x, y) relative to the base registers and saves
-// the position under the names of the current TV standard.
-void SetTvPosition(PDEV* pdev, LONG x, LONG y);
+// the position under the names of the current TV standard. FALSE, with the
+// registers and the position as they were, for a position the registers
+// cannot hold or when the position cannot be saved.
+BOOL SetTvPosition(PDEV* pdev, LONG x, LONG y);
 // The answer of the range query: 21, x, 7, y.
 void TvPositionRanges(const PDEV* pdev, ULONG answer[4]);
 

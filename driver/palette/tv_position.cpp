@@ -31,6 +31,26 @@ void LeaveExtensionRegisters(const PDEV* pdev) {
   WRITE_REGISTER_UCHAR(Reg8(pdev, PortSequencerIndex), SrExtensionKey);
 }
 
+// The register values of a position, or FALSE when it lies outside what the
+// registers hold: SR8A takes eight bits, SR89 the six that are read back as
+// the base (its upper bits are not the position's).
+BOOL TvRegisterValues(const PDEV* pdev, LONG x, LONG y, UCHAR* horizontal, UCHAR* vertical) {
+  const LONGLONG h = LONGLONG(pdev->TvBaseX) + 4 * LONGLONG(x) - 4 * kDefaultX;
+  const LONGLONG v = LONGLONG(pdev->TvBaseY) - LONGLONG(y) + kDefaultY;
+  if (h < 0 || h > 0xFF || v < 0 || v > 0x3F) return FALSE;
+  *horizontal = UCHAR(h);
+  *vertical = UCHAR(v);
+  return TRUE;
+}
+
+void WriteTvRegisters(PDEV* pdev, UCHAR horizontal, UCHAR vertical) {
+  RegisterLockHold hold(pdev);
+  WriteSR(pdev, SrExtensionKey, kExtensionUnlock);
+  WriteSR(pdev, SrTvHorizontal, horizontal);
+  WriteSR(pdev, SrTvVertical, vertical);
+  LeaveExtensionRegisters(pdev);
+}
+
 }  // namespace
 
 TvPositionReading ReadTvPosition(PDEV* pdev) {
@@ -60,20 +80,24 @@ void LoadTvPosition(PDEV* pdev) {
   pdev->TvPositionY = kDefaultY;
 }
 
-void SetTvPosition(PDEV* pdev, LONG x, LONG y) {
-  {
-    RegisterLockHold hold(pdev);
-    WriteSR(pdev, SrExtensionKey, kExtensionUnlock);
-    WriteSR(pdev, SrTvHorizontal, UCHAR((pdev->TvBaseX + 4 * x - 4 * kDefaultX) & 0xFF));
-    pdev->TvPositionX = x;
-    WriteSR(pdev, SrTvVertical, UCHAR((pdev->TvBaseY - y + kDefaultY) & 0xFF));
-    pdev->TvPositionY = y;
-    LeaveExtensionRegisters(pdev);
-  }
+BOOL SetTvPosition(PDEV* pdev, LONG x, LONG y) {
+  UCHAR horizontal = 0, vertical = 0, oldHorizontal = 0, oldVertical = 0;
+  if (!TvRegisterValues(pdev, x, y, &horizontal, &vertical) ||
+      !TvRegisterValues(pdev, pdev->TvPositionX, pdev->TvPositionY, &oldHorizontal, &oldVertical))
+    return FALSE;
+  WriteTvRegisters(pdev, horizontal, vertical);
   TvNames names = NamesForStandard(pdev);
   ULONG ux = ULONG(x), uy = ULONG(y);
-  WriteRegistryValue(pdev, names.x, &ux, 4);
-  WriteRegistryValue(pdev, names.y, &uy, 4);
+  if (!WriteRegistryValue(pdev, names.x, &ux, 4) || !WriteRegistryValue(pdev, names.y, &uy, 4)) {
+    // Not saved: the picture goes back where it was, so that what is shown,
+    // what the range query reports and what is stored never disagree more
+    // than the miniport's refusal left them.
+    WriteTvRegisters(pdev, oldHorizontal, oldVertical);
+    return FALSE;
+  }
+  pdev->TvPositionX = x;
+  pdev->TvPositionY = y;
+  return TRUE;
 }
 
 void TvPositionRanges(const PDEV* pdev, ULONG answer[4]) {

@@ -62,19 +62,26 @@ void HwPointerShow(PDEV* pdev, BOOL show) {
   }
 }
 
+// The image's top-left corner for a hot spot at `at`, split into a position
+// the registers hold (16 bits) and the image columns or rows hidden before
+// it. Computed in 64 bits: positions and hot spots may lie anywhere in the
+// 32-bit range. A corner further off the screen than the image is wide
+// hides the whole image, and one beyond the register range stays beyond
+// every screen, so a far-away pointer is hidden as any off-screen one is.
+void SplitCorner(LONG at, LONG hot, LONG* position, LONG* hidden) {
+  const LONGLONG corner = LONGLONG(at) - hot;
+  constexpr LONGLONG kLastPosition = 0xFFFF;
+  *hidden = corner < 0 ? LONG(-corner < kPointerRows ? -corner : kPointerRows) : 0;
+  *position = LONG(corner < 0 ? 0 : corner > kLastPosition ? kLastPosition : corner);
+}
+
 void HwPointerMove(PDEV* pdev, LONG x, LONG y) {
-  LONG px = x - pdev->PointerHotX, ox = 0;
-  if (px < 0) {
-    ox = -px;
-    px = 0;
-  }
-  LONG py = y - pdev->PointerHotY, oy = 0;
-  if (py < 0) {
-    oy = -py;
-    // The panel's first line is not shown: a pointer cut at the top starts
-    // on line 1 there.
-    py = FlatPanelActive(pdev) ? 1 : 0;
-  }
+  LONG px = 0, ox = 0, py = 0, oy = 0;
+  SplitCorner(x, pdev->PointerHotX, &px, &ox);
+  SplitCorner(y, pdev->PointerHotY, &py, &oy);
+  // The panel's first line is not shown: a pointer cut at the top starts on
+  // line 1 there.
+  if (oy > 0 && FlatPanelActive(pdev)) py = 1;
   RegisterLockHold hold(pdev);
   pdev->PointerRequestX = x;
   pdev->PointerRequestY = y;

@@ -61,8 +61,8 @@ void BuildWideImage(BYTE* image, const MaskPlane* planes, LONG width, LONG heigh
 // True when a narrow shape placed with its hot spot on image pixel (32, 32)
 // lies inside the image.
 bool FitsNarrowPlacement(LONG xHot, LONG yHot, LONG height) {
-  return kNarrowHot - yHot >= 0 && kNarrowHot - yHot + height <= LONG(kPointerRows) && xHot >= 0 &&
-         xHot <= 31;
+  const LONGLONG top = kNarrowHot - LONGLONG(yHot);  // 64 bits: any hot spot
+  return top >= 0 && top + height <= LONGLONG(kPointerRows) && xHot >= 0 && xHot <= 31;
 }
 
 // A shape of at most 32 columns placed with its hot spot on image pixel
@@ -110,11 +110,18 @@ ULONG ShapeSum(const MaskPlane& andPlane, LONG width, LONG height) {
   return sum;
 }
 
+// Compares in pieces: a whole second image would double the caller's 1 KB
+// frame on a 12 KB kernel stack.
 bool ImageHolds(PDEV* pdev, const BYTE* image) {
-  ULONG current[kPointerImageBytes / 4];
-  READ_REGISTER_BUFFER_ULONG(reinterpret_cast<volatile ULONG*>(pdev->PointerImage), current,
-                             kPointerImageBytes / 4);
-  return std::memcmp(current, image, kPointerImageBytes) == 0;
+  constexpr ULONG kPiece = 64;
+  static_assert(kPointerImageBytes % kPiece == 0);
+  auto* live = reinterpret_cast<volatile ULONG*>(pdev->PointerImage);
+  ULONG current[kPiece / 4];
+  for (ULONG offset = 0; offset < kPointerImageBytes; offset += kPiece) {
+    READ_REGISTER_BUFFER_ULONG(live + offset / 4, current, kPiece / 4);
+    if (std::memcmp(current, image + offset, kPiece) != 0) return false;
+  }
+  return true;
 }
 
 // Maps a desktop position onto a flat panel through the PanelScale words.
@@ -126,6 +133,8 @@ void MapToPanel(const PDEV* pdev, LONG* x, LONG* y) {
 }
 
 bool MaskAcceptable(const SURFOBJ* psoMask, LONG width, LONG height) {
+  // The planes are read as 1-bpp rows; any other format would be misread.
+  if (psoMask->iBitmapFormat != BMF_1BPP) return false;
   if (width < 0 || width > kMaxWidth || width % 8 != 0) return false;
   if (height < 0 || height > kMaxHeight) return false;
   return height == 0 || psoMask->pvScan0 != nullptr;

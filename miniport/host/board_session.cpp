@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ddi/bus.h"
+#include "engine/bus_device.h"
 #include "engine2d/commands.h"
 #include "miniport/memory_layout.h"
 #include "miniport/mode_table.h"
@@ -53,7 +54,7 @@ bool BoardSession::Start(const board::BoardConfig& config, const ModeRequest& wa
     if (error) *error = why;
     return false;
   };
-  board_ = std::make_unique<board::Board>(config);
+  board_ = std::make_unique<board::Board>(config, eng::SystemHost());
   link_ = std::make_unique<BoardAdapter>(*board_);
   miniport_ = std::make_unique<Miniport>(*link_, ConfigForBoard(config));
   if (!miniport_->Start(error)) return false;

@@ -31,6 +31,18 @@ typedef ULONG_PTR FLATPTR;
 
 static_assert(sizeof(void*) == 4, "the driver's records are laid out for a 32-bit platform");
 
+// The platform's calling convention for the display-driver interface: every
+// Drv* entry point, engine service and DirectDraw callback is stdcall (the
+// callee pops its arguments). Both builds use it, so the engine stand-in and
+// the tests exercise the same ABI as the native image.
+#if defined(__MINGW32__) || defined(_MSC_VER)
+#define APIENTRY __stdcall
+#elif defined(__GNUC__) && defined(__i386__)
+#define APIENTRY __attribute__((stdcall))
+#else
+#error "the display-driver interface is stdcall: build for 32-bit x86"
+#endif
+
 #ifndef TRUE
 #define TRUE 1
 #define FALSE 0

@@ -669,61 +669,116 @@ struct _DD_PALETTECALLBACKS;
 // DDI entry points the driver provides (reached through the DRVFN table).
 
 extern "C" {
-typedef BOOL (*PFN_DrvEnableDriver)(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
-typedef DHPDEV (*PFN_DrvEnablePDEV)(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat,
-                                     HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps,
-                                     ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
-                                     LPWSTR pwszDeviceName, HANDLE hDriver);
-typedef void (*PFN_DrvCompletePDEV)(DHPDEV dhpdev, HDEV hdev);
-typedef void (*PFN_DrvDisablePDEV)(DHPDEV dhpdev);
-typedef HSURF (*PFN_DrvEnableSurface)(DHPDEV dhpdev);
-typedef void (*PFN_DrvDisableSurface)(DHPDEV dhpdev);
-typedef BOOL (*PFN_DrvAssertMode)(DHPDEV dhpdev, BOOL bEnable);
-typedef BOOL (*PFN_DrvResetPDEV)(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
-typedef ULONG (*PFN_DrvGetModes)(HANDLE hDriver, ULONG cjSize, DEVMODEW* pdm);
-typedef void (*PFN_DrvMovePointer)(SURFOBJ* pso, LONG x, LONG y, RECTL* prcl);
-typedef ULONG (*PFN_DrvSetPointerShape)(SURFOBJ* pso, SURFOBJ* psoMask, SURFOBJ* psoColor,
-                                        XLATEOBJ* pxlo, LONG xHot, LONG yHot, LONG x, LONG y,
-                                        RECTL* prcl, FLONG fl);
-typedef ULONG (*PFN_DrvDitherColor)(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
-typedef BOOL (*PFN_DrvSetPalette)(DHPDEV dhpdev, PALOBJ* ppalo, FLONG fl, ULONG iStart,
-                                  ULONG cColors);
-typedef BOOL (*PFN_DrvCopyBits)(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                                RECTL* prclDst, POINTL* pptlSrc);
-typedef BOOL (*PFN_DrvBitBlt)(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                              XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
-                              BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
-typedef BOOL (*PFN_DrvTextOut)(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
-                               RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
-                               BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
-typedef BOOL (*PFN_DrvStrokePath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-                                  BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs,
-                                  MIX mix);
-typedef BOOL (*PFN_DrvFillPath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
-                                POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
-typedef BOOL (*PFN_DrvLineTo)(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2,
-                              LONG y2, RECTL* prclBounds, MIX mix);
-typedef BOOL (*PFN_DrvPaint)(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                             MIX mix);
-typedef BOOL (*PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
-                                    SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch);
-typedef HBITMAP (*PFN_DrvCreateDeviceBitmap)(DHPDEV dhpdev, SIZEL sizl, ULONG iFormat);
-typedef void (*PFN_DrvDeleteDeviceBitmap)(DHSURF dhsurf);
-typedef BOOL (*PFN_DrvStretchBlt)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
-                                  CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca,
-                                  POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
-                                  POINTL* pptlMask, ULONG iMode);
-typedef void (*PFN_DrvDestroyFont)(FONTOBJ* pfo);
-typedef void (*PFN_DrvSynchronize)(DHPDEV dhpdev, RECTL* prcl);
-typedef BOOL (*PFN_DrvGetDirectDrawInfo)(DHPDEV dhpdev, struct _DD_HALINFO* pHalInfo,
-                                         DWORD* pdwNumHeaps, struct _VIDEOMEMORY* pvmList,
-                                         DWORD* pdwNumFourCCCodes, DWORD* pdwFourCC);
-typedef BOOL (*PFN_DrvEnableDirectDraw)(DHPDEV dhpdev, struct _DD_CALLBACKS* pCallBacks,
-                                        struct _DD_SURFACECALLBACKS* pSurfaceCallBacks,
-                                        struct _DD_PALETTECALLBACKS* pPaletteCallBacks);
-typedef void (*PFN_DrvDisableDirectDraw)(DHPDEV dhpdev);
-typedef ULONG (*PFN_DrvEscape)(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut,
-                               PVOID pvOut);
+typedef BOOL (APIENTRY* PFN_DrvEnableDriver)(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
+typedef DHPDEV (APIENTRY* PFN_DrvEnablePDEV)(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat,
+                                           HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps,
+                                           ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
+                                           LPWSTR pwszDeviceName, HANDLE hDriver);
+typedef void (APIENTRY* PFN_DrvCompletePDEV)(DHPDEV dhpdev, HDEV hdev);
+typedef void (APIENTRY* PFN_DrvDisablePDEV)(DHPDEV dhpdev);
+typedef HSURF (APIENTRY* PFN_DrvEnableSurface)(DHPDEV dhpdev);
+typedef void (APIENTRY* PFN_DrvDisableSurface)(DHPDEV dhpdev);
+typedef BOOL (APIENTRY* PFN_DrvAssertMode)(DHPDEV dhpdev, BOOL bEnable);
+typedef BOOL (APIENTRY* PFN_DrvResetPDEV)(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
+typedef ULONG (APIENTRY* PFN_DrvGetModes)(HANDLE hDriver, ULONG cjSize, DEVMODEW* pdm);
+typedef void (APIENTRY* PFN_DrvMovePointer)(SURFOBJ* pso, LONG x, LONG y, RECTL* prcl);
+typedef ULONG (APIENTRY* PFN_DrvSetPointerShape)(SURFOBJ* pso, SURFOBJ* psoMask, SURFOBJ* psoColor,
+                                               XLATEOBJ* pxlo, LONG xHot, LONG yHot, LONG x,
+                                               LONG y, RECTL* prcl, FLONG fl);
+typedef ULONG (APIENTRY* PFN_DrvDitherColor)(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
+typedef BOOL (APIENTRY* PFN_DrvSetPalette)(DHPDEV dhpdev, PALOBJ* ppalo, FLONG fl, ULONG iStart,
+                                         ULONG cColors);
+typedef BOOL (APIENTRY* PFN_DrvCopyBits)(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco,
+                                       XLATEOBJ* pxlo, RECTL* prclDst, POINTL* pptlSrc);
+typedef BOOL (APIENTRY* PFN_DrvBitBlt)(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask,
+                                     CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc,
+                                     POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                                     ROP4 rop4);
+typedef BOOL (APIENTRY* PFN_DrvTextOut)(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
+                                      RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
+                                      BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+typedef BOOL (APIENTRY* PFN_DrvStrokePath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                         BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                                         LINEATTRS* plineattrs, MIX mix);
+typedef BOOL (APIENTRY* PFN_DrvFillPath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                                       POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+typedef BOOL (APIENTRY* PFN_DrvLineTo)(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1,
+                                     LONG x2, LONG y2, RECTL* prclBounds, MIX mix);
+typedef BOOL (APIENTRY* PFN_DrvPaint)(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                                    POINTL* pptlBrushOrg, MIX mix);
+typedef BOOL (APIENTRY* PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
+                                           SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch);
+typedef HBITMAP (APIENTRY* PFN_DrvCreateDeviceBitmap)(DHPDEV dhpdev, SIZEL sizl, ULONG iFormat);
+typedef void (APIENTRY* PFN_DrvDeleteDeviceBitmap)(DHSURF dhsurf);
+typedef BOOL (APIENTRY* PFN_DrvStretchBlt)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
+                                         CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca,
+                                         POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                                         POINTL* pptlMask, ULONG iMode);
+typedef void (APIENTRY* PFN_DrvDestroyFont)(FONTOBJ* pfo);
+typedef void (APIENTRY* PFN_DrvSynchronize)(DHPDEV dhpdev, RECTL* prcl);
+typedef BOOL (APIENTRY* PFN_DrvGetDirectDrawInfo)(DHPDEV dhpdev, struct _DD_HALINFO* pHalInfo,
+                                                DWORD* pdwNumHeaps, struct _VIDEOMEMORY* pvmList,
+                                                DWORD* pdwNumFourCCCodes, DWORD* pdwFourCC);
+typedef BOOL (APIENTRY* PFN_DrvEnableDirectDraw)(DHPDEV dhpdev, struct _DD_CALLBACKS* pCallBacks,
+                                               struct _DD_SURFACECALLBACKS* pSurfaceCallBacks,
+                                               struct _DD_PALETTECALLBACKS* pPaletteCallBacks);
+typedef void (APIENTRY* PFN_DrvDisableDirectDraw)(DHPDEV dhpdev);
+typedef void (APIENTRY* PFN_DrvDisableDriver)(void);
+typedef ULONG (APIENTRY* PFN_DrvEscape)(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn,
+                                      ULONG cjOut, PVOID pvOut);
+
+// The entry points themselves. Declaring them here gives every definition
+// the platform's calling convention; a declaration without it elsewhere is
+// a conflict the compiler reports.
+BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
+DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat,
+                              HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo,
+                              DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName, HANDLE hDriver);
+void APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev);
+void APIENTRY DrvDisablePDEV(DHPDEV dhpdev);
+BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
+HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev);
+void APIENTRY DrvDisableSurface(DHPDEV dhpdev);
+BOOL APIENTRY DrvAssertMode(DHPDEV dhpdev, BOOL bEnable);
+ULONG APIENTRY DrvGetModes(HANDLE hDriver, ULONG cjSize, DEVMODEW* pdm);
+void APIENTRY DrvMovePointer(SURFOBJ* pso, LONG x, LONG y, RECTL* prcl);
+ULONG APIENTRY DrvSetPointerShape(SURFOBJ* pso, SURFOBJ* psoMask, SURFOBJ* psoColor, XLATEOBJ* pxlo,
+                                  LONG xHot, LONG yHot, LONG x, LONG y, RECTL* prcl, FLONG fl);
+ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
+BOOL APIENTRY DrvSetPalette(DHPDEV dhpdev, PALOBJ* ppalo, FLONG fl, ULONG iStart, ULONG cColors);
+BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                          RECTL* prclDst, POINTL* pptlSrc);
+BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                        XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
+                        BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                         RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                         MIX mix);
+BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                            POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                          POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+BOOL APIENTRY DrvLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2,
+                        LONG y2, RECTL* prclBounds, MIX mix);
+BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
+                              SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch);
+HBITMAP APIENTRY DrvCreateDeviceBitmap(DHPDEV dhpdev, SIZEL sizl, ULONG iFormat);
+void APIENTRY DrvDeleteDeviceBitmap(DHSURF dhsurf);
+BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                            XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
+                            RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+void APIENTRY DrvDestroyFont(FONTOBJ* pfo);
+void APIENTRY DrvSynchronize(DHPDEV dhpdev, RECTL* prcl);
+BOOL APIENTRY DrvGetDirectDrawInfo(DHPDEV dhpdev, struct _DD_HALINFO* pHalInfo, DWORD* pdwNumHeaps,
+                                   struct _VIDEOMEMORY* pvmList, DWORD* pdwNumFourCCCodes,
+                                   DWORD* pdwFourCC);
+BOOL APIENTRY DrvEnableDirectDraw(DHPDEV dhpdev, struct _DD_CALLBACKS* pCallBacks,
+                                  struct _DD_SURFACECALLBACKS* pSurfaceCallBacks,
+                                  struct _DD_PALETTECALLBACKS* pPaletteCallBacks);
+void APIENTRY DrvDisableDirectDraw(DHPDEV dhpdev);
+ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut,
+                         PVOID pvOut);
 }
 
 // ---------------------------------------------------------------------------
@@ -731,74 +786,75 @@ typedef ULONG (*PFN_DrvEscape)(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn,
 
 extern "C" {
 // Memory. Tags are four characters read as a little-endian dword.
-PVOID EngAllocMem(ULONG Flags, ULONG MemSize, ULONG Tag);
-void EngFreeMem(PVOID Mem);
+PVOID APIENTRY EngAllocMem(ULONG Flags, ULONG MemSize, ULONG Tag);
+void APIENTRY EngFreeMem(PVOID Mem);
 
 // Surfaces.
-HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits);
-HBITMAP EngCreateDeviceBitmap(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
-HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
-BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks);
-SURFOBJ* EngLockSurface(HSURF hsurf);
-void EngUnlockSurface(SURFOBJ* pso);
-BOOL EngDeleteSurface(HSURF hsurf);
+HBITMAP APIENTRY EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits);
+HBITMAP APIENTRY EngCreateDeviceBitmap(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
+HSURF APIENTRY EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
+BOOL APIENTRY EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks);
+SURFOBJ* APIENTRY EngLockSurface(HSURF hsurf);
+void APIENTRY EngUnlockSurface(SURFOBJ* pso);
+BOOL APIENTRY EngDeleteSurface(HSURF hsurf);
 
 // Palettes.
-HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed,
-                          FLONG flGreen, FLONG flBlue);
-BOOL EngDeletePalette(HPALETTE hpal);
+HPALETTE APIENTRY EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed,
+                                   FLONG flGreen, FLONG flBlue);
+BOOL APIENTRY EngDeletePalette(HPALETTE hpal);
 
 // Semaphores (recursive for the thread that holds them).
-HSEMAPHORE EngCreateSemaphore(void);
-void EngAcquireSemaphore(HSEMAPHORE hsem);
-void EngReleaseSemaphore(HSEMAPHORE hsem);
-void EngDeleteSemaphore(HSEMAPHORE hsem);
+HSEMAPHORE APIENTRY EngCreateSemaphore(void);
+void APIENTRY EngAcquireSemaphore(HSEMAPHORE hsem);
+void APIENTRY EngReleaseSemaphore(HSEMAPHORE hsem);
+void APIENTRY EngDeleteSemaphore(HSEMAPHORE hsem);
 
 // The video miniport. Returns 0 on success, else a Win32 error code.
-DWORD EngDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
-                         DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
-                         LPDWORD lpBytesReturned);
+DWORD APIENTRY EngDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
+                                  DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
+                                  LPDWORD lpBytesReturned);
 
 // Time.
-void EngQueryPerformanceCounter(LONGLONG* pPerformanceCount);
-void EngQueryPerformanceFrequency(LONGLONG* pFrequency);
+void APIENTRY EngQueryPerformanceCounter(LONGLONG* pPerformanceCount);
+void APIENTRY EngQueryPerformanceFrequency(LONGLONG* pFrequency);
 
 // Software rendering: the engine's own drawing routines.
-BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-               RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
-               POINTL* pptlBrush, ROP4 rop4);
-BOOL EngCopyBits(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst,
-                 POINTL* pptlSrc);
-BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                   XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
-                   RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
-BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-                RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
-                MIX mix);
-BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
-                   POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
-BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                 MIX mix, FLONG flOptions);
-BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
-               RECTL* prclBounds, MIX mix);
-BOOL EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                        XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
+                        BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+BOOL APIENTRY EngCopyBits(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                          RECTL* prclDst, POINTL* pptlSrc);
+BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                            XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
+                            RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                         RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                         MIX mix);
+BOOL APIENTRY EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                            POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+BOOL APIENTRY EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                          POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+BOOL APIENTRY EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2,
+                        LONG y2, RECTL* prclBounds, MIX mix);
+BOOL APIENTRY EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
 
 // Objects.
-ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
-BOOL CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul);
-void PATHOBJ_vEnumStart(PATHOBJ* ppo);
-BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
-void PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
-void PATHOBJ_vEnumStartClipLines(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla);
-BOOL PATHOBJ_bEnumClipLines(PATHOBJ* ppo, ULONG cb, CLIPLINE* pcl);
-void STROBJ_vEnumStart(STROBJ* pstro);
-BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos);
-PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
-PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
-ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
-ULONG* XLATEOBJ_piVector(XLATEOBJ* pxlo);
-ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
-ULONG PALOBJ_cGetColors(PALOBJ* ppalo, ULONG iStart, ULONG cColors, ULONG* pulColors);
+ULONG APIENTRY CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection,
+                                  ULONG cLimit);
+BOOL APIENTRY CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul);
+void APIENTRY PATHOBJ_vEnumStart(PATHOBJ* ppo);
+BOOL APIENTRY PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+void APIENTRY PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
+void APIENTRY PATHOBJ_vEnumStartClipLines(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla);
+BOOL APIENTRY PATHOBJ_bEnumClipLines(PATHOBJ* ppo, ULONG cb, CLIPLINE* pcl);
+void APIENTRY STROBJ_vEnumStart(STROBJ* pstro);
+BOOL APIENTRY STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos);
+PVOID APIENTRY BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+PVOID APIENTRY BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+ULONG APIENTRY BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
+ULONG* APIENTRY XLATEOBJ_piVector(XLATEOBJ* pxlo);
+ULONG APIENTRY XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+ULONG APIENTRY PALOBJ_cGetColors(PALOBJ* ppalo, ULONG iStart, ULONG cColors, ULONG* pulColors);
 }
 
 // The driver's pool tag "Z9  ".

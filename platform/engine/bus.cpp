@@ -31,23 +31,6 @@ size_t RoundToPages(size_t size) {
 
 }  // namespace
 
-void Device::ReadBlock(uint32_t offset, unsigned size, void* buffer, uint32_t count) {
-  auto* out = static_cast<uint8_t*>(buffer);
-  for (uint32_t i = 0; i < count; ++i, offset += size, out += size) {
-    uint32_t v = Read(offset, size);
-    std::memcpy(out, &v, size);
-  }
-}
-
-void Device::WriteBlock(uint32_t offset, unsigned size, const void* buffer, uint32_t count) {
-  auto* in = static_cast<const uint8_t*>(buffer);
-  for (uint32_t i = 0; i < count; ++i, offset += size, in += size) {
-    uint32_t v = 0;
-    std::memcpy(&v, in, size);
-    Write(offset, size, v);
-  }
-}
-
 namespace {
 bool Register(Device* device, void* base, size_t size, bool owned) {
   std::lock_guard<std::mutex> lock(g_mutex);

@@ -1,24 +1,16 @@
-// Host side of the register-access routines: a device registers an address
-// range without backing memory, and every READ_REGISTER_* / WRITE_REGISTER_*
-// access inside it is handed to the device with the offset from the range's
-// start. A plain dereference of such an address faults at once.
+// The register-access routines' table of routed address ranges. A device
+// registers an address range without backing memory, and every
+// READ_REGISTER_* / WRITE_REGISTER_* access inside it is handed to the device
+// with the offset from the range's start. A plain dereference of such an
+// address faults at once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace z9::bus {
+#include "bus/bus_device.h"
 
-class Device {
- public:
-  virtual ~Device() = default;
-  // size is 1, 2 or 4; the value is in the low bits.
-  virtual uint32_t Read(uint32_t offset, unsigned size) = 0;
-  virtual void Write(uint32_t offset, unsigned size, uint32_t value) = 0;
-  // Consecutive accesses of one size; the default loops over Read/Write.
-  virtual void ReadBlock(uint32_t offset, unsigned size, void* buffer, uint32_t count);
-  virtual void WriteBlock(uint32_t offset, unsigned size, const void* buffer, uint32_t count);
-};
+namespace z9::bus {
 
 // Reserves size bytes of address space (rounded up to whole pages) and
 // routes accesses there to device. Returns the range's base, or null.
@@ -35,3 +27,11 @@ void UnmapDevice(void* base);
 Device* Lookup(const volatile void* address, uint32_t* offset);
 
 }  // namespace z9::bus
+
+namespace z9::eng {
+
+// This process's machine: ranges go to the register-access routines above,
+// clocks to EngQueryPerformanceCounter.
+z9::bus::Host& SystemHost();
+
+}  // namespace z9::eng

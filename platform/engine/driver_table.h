@@ -45,9 +45,15 @@ Z9_DRV_ENTRY(DrvGetDirectDrawInfo);
 Z9_DRV_ENTRY(DrvEnableDirectDraw);
 Z9_DRV_ENTRY(DrvDisableDirectDraw);
 #undef Z9_DRV_ENTRY
-// DrvDisableDriver has no typedef in the interface layer.
-using PFN_DrvDisableDriver = void (*)();
 template <> struct DrvEntry<INDEX_DrvDisableDriver> { using Fn = PFN_DrvDisableDriver; };
+
+// A DRVFN entry of a driver written against these types: the function must
+// have the type, calling convention included, that the engine calls the
+// index through, so a cdecl entry does not compile.
+template <ULONG Index>
+DRVFN DrvFn(typename DrvEntry<Index>::Fn fn) {
+  return DRVFN{Index, reinterpret_cast<PFN>(fn)};
+}
 
 // Entries every display driver must provide.
 inline constexpr ULONG kRequiredEntries[] = {

@@ -101,6 +101,19 @@ BOOL RemoveDirectoryA(LPCSTR lpPathName) {
     SetLastError(z9::win32::ErrorFromErrno(errno, path));
     return FALSE;
   }
+  if (S_ISLNK(st.st_mode)) {
+    // A link to a folder is removed itself, never what it points to.
+    struct stat target;
+    if (stat(path.host.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+      SetLastError(ERROR_DIRECTORY);
+      return FALSE;
+    }
+    if (unlink(path.host.c_str()) != 0) {
+      SetLastError(z9::win32::ErrorFromErrno(errno, path));
+      return FALSE;
+    }
+    return TRUE;
+  }
   if (!S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_DIRECTORY);
     return FALSE;

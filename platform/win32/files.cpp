@@ -172,7 +172,11 @@ DWORD GetFileAttributesA(LPCSTR lpFileName) {
   ResolvedPath path;
   struct stat st;
   if (!StatPath(lpFileName, &path, &st)) return INVALID_FILE_ATTRIBUTES;
-  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  struct stat link;
+  const DWORD reparse =
+      lstat(path.host.c_str(), &link) == 0 && S_ISLNK(link.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | reparse;
+  if (reparse) return reparse;
   return IsReadOnly(st) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 

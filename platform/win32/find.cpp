@@ -63,16 +63,22 @@ FILETIME ToFileTime(const struct timespec& when) {
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
-WIN32_FIND_DATAA MakeEntry(const std::string& name, const struct stat& st) {
+// st describes what the entry names (a link's target where it has one);
+// isLink marks a symbolic link, which the file system reports as a reparse
+// point beside the target's kind, as it does for junctions and links.
+WIN32_FIND_DATAA MakeEntry(const std::string& name, const struct stat& st, bool isLink) {
   WIN32_FIND_DATAA data{};
   if (S_ISDIR(st.st_mode)) {
     data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+  } else if (isLink) {
+    data.dwFileAttributes = 0;
   } else {
     data.dwFileAttributes = (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data.nFileSizeLow = static_cast<DWORD>(size);
   }
+  if (isLink) data.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   data.ftCreationTime = ToFileTime(st.st_ctim);
   data.ftLastAccessTime = ToFileTime(st.st_atim);
   data.ftLastWriteTime = ToFileTime(st.st_mtim);
@@ -119,13 +125,17 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     for (const char* dots : {".", ".."}) {
       if (!Matches(pattern.c_str(), dots)) continue;
       struct stat st;
-      if (stat((folder + "/" + dots).c_str(), &st) == 0) search->entries.push_back(MakeEntry(dots, st));
+      if (stat((folder + "/" + dots).c_str(), &st) == 0) search->entries.push_back(MakeEntry(dots, st, false));
     }
   }
   for (const std::string& name : names) {
+    const std::string host = folder + "/" + name;
     struct stat st;
-    if (stat((folder + "/" + name).c_str(), &st) != 0 && lstat((folder + "/" + name).c_str(), &st) != 0) continue;
-    search->entries.push_back(MakeEntry(name, st));
+    if (lstat(host.c_str(), &st) != 0) continue;
+    const bool isLink = S_ISLNK(st.st_mode);
+    // A link shows its target's kind; a dangling one is a plain reparse point.
+    if (isLink) stat(host.c_str(), &st);
+    search->entries.push_back(MakeEntry(name, st, isLink));
   }
   if (search->entries.empty()) {
     delete search;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "board_fixture.h"
+#include "engine/bus_device.h"
 
 namespace z9::board::test {
 namespace {
@@ -16,7 +17,7 @@ std::vector<uint32_t> SolidFill(uint32_t colour, uint32_t x, uint32_t y, uint32_
 
 class Fetch : public ::testing::Test {
  protected:
-  Fetch() : board_(Config(ChipVariant::A)), cb_(board_, 4) {
+  Fetch() : board_(Config(ChipVariant::A), z9::eng::SystemHost()), cb_(board_, 4) {
     board_.SetDisplayMode(Mode(256, 64, 32));
     SetScreenDescriptor(cb_.bus(), 256, 32);
   }
@@ -100,7 +101,7 @@ struct BadKick {
 class FetchFaults : public ::testing::TestWithParam<BadKick> {};
 
 TEST_P(FetchFaults, MalformedSequencesAreCountedAndExecuteNothing) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(64, 16, 32));
   CommandBuffer cb(board, 2);
   SetScreenDescriptor(cb.bus(), 64, 32);
@@ -144,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FetchEngine, RefusedCommandsShowInTheFaultCount) {
-  Board board(Config(ChipVariant::A, 1 << 20));
+  Board board(Config(ChipVariant::A, 1 << 20), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(256, 64, 32));
   CommandBuffer cb(board, 2);
   SetScreenDescriptor(cb.bus(), 256, 32);
@@ -155,7 +156,7 @@ TEST(FetchEngine, RefusedCommandsShowInTheFaultCount) {
 }
 
 TEST(FetchTrace, CommandTraceHasOneBlockPerBatch) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(64, 16, 32));
   std::ostringstream trace;
   board.SetCommandTrace(&trace);
@@ -184,7 +185,7 @@ namespace z9::board::test {
 namespace {
 
 TEST(FetchQueue, BatchesKickedWhileBusyQueueAndCountAsPendingWork) {
-  Board board(Config(ChipVariant::B));
+  Board board(Config(ChipVariant::B), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(256, 64, 32));
   CommandBuffer cb(board, 4);
   SetScreenDescriptor(cb.bus(), 256, 32);
@@ -201,7 +202,7 @@ TEST(FetchQueue, BatchesKickedWhileBusyQueueAndCountAsPendingWork) {
 }
 
 TEST(FetchQueue, ShadowPageOutsideDmaMemoryIsAFaultButTheBatchRuns) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(64, 16, 32));
   CommandBuffer cb(board, 2);
   SetScreenDescriptor(cb.bus(), 64, 32);
@@ -218,7 +219,7 @@ TEST(FetchQueue, ShadowPageOutsideDmaMemoryIsAFaultButTheBatchRuns) {
 }
 
 TEST(FetchQueue, WindowAcceptsOnlyThirtyTwoBitWrites) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   auto* window = static_cast<uint8_t*>(board.CommandWindow());
   WRITE_REGISTER_USHORT(reinterpret_cast<USHORT*>(window), 0x1234);
   EXPECT_EQ(board.LastFetchFault(), FetchFault::BadAccess);

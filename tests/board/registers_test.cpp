@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "engine/bus_device.h"
 
 namespace z9::board::test {
 namespace {
@@ -16,7 +17,7 @@ class ChipIdentity : public ::testing::TestWithParam<IdCase> {};
 
 TEST_P(ChipIdentity, IdentifierAndRevisionAreReadOnly) {
   const IdCase c = GetParam();
-  Board board(Config(c.variant));
+  Board board(Config(c.variant), z9::eng::SystemHost());
   Bus bus(board);
   EXPECT_EQ(bus.Cr(0x2D), c.cr2d);
   EXPECT_EQ(bus.Cr(0x2E), c.cr2e);
@@ -32,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, ChipIdentity,
                                            IdCase{ChipVariant::C, 0x8D, 0x04, 3}));
 
 TEST(IndexedRegisters, SixteenBitStoreSetsIndexAndDataAndByteProtocolReads) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   Bus bus(board);
   bus.W16(0x83D4, 0x5A42);
   EXPECT_EQ(board.Cr(0x42), 0x5A);
@@ -47,7 +48,7 @@ TEST(IndexedRegisters, SixteenBitStoreSetsIndexAndDataAndByteProtocolReads) {
 }
 
 TEST(IndexedRegisters, Cr11ProtectsTheHorizontalTimingRegisters) {
-  Board board(Config(ChipVariant::B));
+  Board board(Config(ChipVariant::B), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(1024, 768, 16));
   Bus bus(board);
   EXPECT_EQ(bus.Cr(0x01), 1024 / 8 - 1);  // display end in characters - 1
@@ -60,7 +61,7 @@ TEST(IndexedRegisters, Cr11ProtectsTheHorizontalTimingRegisters) {
 }
 
 TEST(IndexedRegisters, Cr33Bit7TogglesWithTheScanLineAndItsSpinsEnd) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   Bus bus(board);
   // The overlay-switch timing: re-write CR33, read it, until bit 7 changes.
   int changes = 0, reads = 0;
@@ -80,7 +81,7 @@ TEST(IndexedRegisters, Cr33Bit7TogglesWithTheScanLineAndItsSpinsEnd) {
 }
 
 TEST(IndexedRegisters, ClockRegistersGiveTheMemoryAndPixelClocks) {
-  Board board(Config(ChipVariant::C));
+  Board board(Config(ChipVariant::C), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(1024, 768, 32, 75));
   Bus bus(board);
   // f in tenths of MHz by the PLL formulas with the 14.318 MHz reference.
@@ -97,7 +98,7 @@ TEST(IndexedRegisters, ClockRegistersGiveTheMemoryAndPixelClocks) {
 }
 
 TEST(Registers, ThirtyTwoBitRegistersStoreMergeAndTrigger) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   Bus bus(board);
   bus.W32(0x48C10, 0x78207220);
   EXPECT_EQ(bus.R32(0x48C10), 0x78207220u);
@@ -113,7 +114,7 @@ TEST(Registers, ThirtyTwoBitRegistersStoreMergeAndTrigger) {
 }
 
 TEST(Registers, ResetRestoresTheTable) {
-  Board board(Config(ChipVariant::B));
+  Board board(Config(ChipVariant::B), z9::eng::SystemHost());
   Bus bus(board);
   bus.SetSr(0x1B, 0x18);
   bus.SetCr(0x45, 0x01);
@@ -127,7 +128,7 @@ TEST(Registers, ResetRestoresTheTable) {
 }
 
 TEST(Registers, RegisterTraceNamesEveryAccess) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   Bus bus(board);
   std::vector<std::string> lines;
   board.SetRegisterTrace([&](const RegisterTraceRecord& r) { lines.push_back(FormatRegisterTrace(r)); });

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board_fixture.h"
+#include "engine/bus_device.h"
 
 namespace z9::board::test {
 namespace {
@@ -49,7 +50,7 @@ class Palette : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(Palette, EightBitPixelsThroughTheDac) {
   const uint32_t dacBits = GetParam();
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   DisplayMode mode = Mode(16, 8, 8);
   mode.dacBits = dacBits;
   board.SetDisplayMode(mode);
@@ -75,7 +76,7 @@ TEST_P(Palette, EightBitPixelsThroughTheDac) {
 INSTANTIATE_TEST_SUITE_P(DacWidths, Palette, ::testing::Values(6u, 8u));
 
 TEST(Dac, ReadBackWithTheReadIndexAndAutoIncrement) {
-  Board board(Config(ChipVariant::B));
+  Board board(Config(ChipVariant::B), z9::eng::SystemHost());
   Bus bus(board);
   LoadDacThroughPorts(bus, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   EXPECT_EQ(bus.R8(0x83C8), 3) << "the write index advanced per entry";
@@ -103,7 +104,7 @@ class Gamma : public ::testing::TestWithParam<GammaCase> {};
 
 TEST_P(Gamma, TrueColourThroughTheRampWhenBothBitsAreSet) {
   const GammaCase c = GetParam();
-  Board board(Config(ChipVariant::C));
+  Board board(Config(ChipVariant::C), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(8, 4, c.bpp));
   Bus bus(board);
   std::vector<std::array<uint8_t, 3>> ramp(256);
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gamma,
 
 // The pointer: AND/XOR planes over a 32 bpp screen.
 TEST(Pointer, TwoPlaneImageAtItsPositionWithStartOffsets) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(100, 80, 32));
   Bus bus(board);
   auto background = [](uint32_t x, uint32_t y) { return (x * 2) << 16 | (y * 3) << 8 | 0x40; };
@@ -212,7 +213,7 @@ class YuvOverlay : public ::testing::TestWithParam<YuvCase> {};
 
 TEST_P(YuvOverlay, ScaledTwiceIntoItsWindow) {
   const YuvCase c = GetParam();
-  Board board(Config(c.variant));
+  Board board(Config(c.variant), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(64, 48, 32));
   Bus bus(board);
   for (uint32_t i = 0; i < 64 * 48; ++i) Store(board, i * 4, 0x203040, 4);
@@ -267,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, YuvOverlay,
                          });
 
 TEST(Overlay, DestinationKeyShowsTheOverlayWhereTheScreenHasTheKeyColour) {
-  Board board(Config(ChipVariant::B));
+  Board board(Config(ChipVariant::B), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(32, 16, 16));
   Bus bus(board);
   // Screen: magenta 0xF81F in a square, grey elsewhere.
@@ -303,7 +304,7 @@ TEST(Overlay, DestinationKeyShowsTheOverlayWhereTheScreenHasTheKeyColour) {
 }
 
 TEST(Overlay, SourceKeyHidesTheOverlaysKeyColouredPixels) {
-  Board board(Config(ChipVariant::C));
+  Board board(Config(ChipVariant::C), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(16, 8, 32));
   Bus bus(board);
   for (uint32_t i = 0; i < 16 * 8; ++i) Store(board, i * 4, 0x0000FF, 4);
@@ -343,7 +344,7 @@ TEST(Panel, SmallerDesktopIsExpandedByThePanelRatios) {
   config.panel.height = 256;
   config.panel.hExpansion = 7;  // 2:1
   config.panel.vExpansion = 8;  // 2:1
-  Board board(config);
+  Board board(config, z9::eng::SystemHost());
   board.SetDisplayMode(Mode(160, 120, 32));
   for (uint32_t y = 0; y < 120; ++y)
     for (uint32_t x = 0; x < 160; ++x) Store(board, (y * 160 + x) * 4, x << 16 | y << 8 | 0x80, 4);
@@ -355,7 +356,7 @@ TEST(Panel, SmallerDesktopIsExpandedByThePanelRatios) {
 }
 
 TEST(Primary, TiledScreenAndStartAddress) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(96, 40, 16));
   Bus bus(board);
   const uint32_t pitch = 256, start = 0x8000;  // two tile columns of 64 pixels
@@ -378,7 +379,7 @@ TEST(Primary, TiledScreenAndStartAddress) {
 }
 
 TEST(Primary, FormatRegisterPicksTheLayoutAndScreenOffBlanks) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(4, 1, 16));
   Bus bus(board);
   Store(board, 0, 0x7C00, 2);  // full red in 5:5:5; half red, half green in 5:6:5

@@ -5,12 +5,13 @@
 #include <thread>
 
 #include "board_fixture.h"
+#include "engine/bus_device.h"
 
 namespace z9::board::test {
 namespace {
 
 TEST(Threads, IndexedStoresOfTwoThreadsLandWhole) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   // Every CR and SR write is checked as it happens: the pointer thread only
   // writes even values to CR46-CR49, the other only odd values to CR92/CR93
   // and SR89.

@@ -3,6 +3,7 @@
 
 #include "board_fixture.h"
 #include "ddi/winddi.h"
+#include "engine/bus_device.h"
 
 namespace z9::board::test {
 namespace {
@@ -18,7 +19,7 @@ class RefreshRate : public ::testing::TestWithParam<RateCase> {};
 // periods by the performance counter, rounded to whole frames per second.
 TEST_P(RefreshRate, MeasuresTheModesRateByThePerformanceCounter) {
   const RateCase c = GetParam();
-  Board board(Config(c.variant));
+  Board board(Config(c.variant), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(c.width, c.height, c.bpp, c.refresh));
   Bus bus(board);
   long reads = 0;
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RefreshRate,
 // An interlaced mode retraces once per field; with CR42 bit 5 set the
 // driver halves its measurement and gets the mode's rate.
 TEST(DisplayTiming, InterlacedModeRetracesPerFieldAndSetsCr42) {
-  Board board(Config(ChipVariant::B));
+  Board board(Config(ChipVariant::B), z9::eng::SystemHost());
   DisplayMode mode = Mode(1024, 768, 8, 43);
   mode.interlaced = true;
   board.SetDisplayMode(mode);
@@ -76,7 +77,7 @@ TEST(DisplayTiming, InterlacedModeRetracesPerFieldAndSetsCr42) {
 }
 
 TEST(DisplayTiming, ScanLineBlankingAndRetraceAgree) {
-  Board board(Config(ChipVariant::B));
+  Board board(Config(ChipVariant::B), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(800, 600, 16, 60));
   Bus bus(board);
   const ResolvedTiming& t = board.Timing();
@@ -107,8 +108,8 @@ TEST(DisplayTiming, ScanLineCounterRunsOneLineAheadOnAFlatPanel) {
   config.panel.presence = PanelPresence::Present;
   config.panel.width = 1024;
   config.panel.height = 768;
-  Board panel(config);
-  Board crt(Config(ChipVariant::A));
+  Board panel(config, z9::eng::SystemHost());
+  Board crt(Config(ChipVariant::A), z9::eng::SystemHost());
   for (Board* b : {&panel, &crt}) b->SetDisplayMode(Mode(1024, 768, 16));
   // Put both clocks in the middle of line 100.
   for (Board* b : {&panel, &crt}) {
@@ -127,7 +128,7 @@ struct PolarityCase {
 class RetracePolarity : public ::testing::TestWithParam<PolarityCase> {};
 
 TEST_P(RetracePolarity, Bit3DuringAndOutsideRetrace) {
-  Board board(Config(GetParam().variant));
+  Board board(Config(GetParam().variant), z9::eng::SystemHost());
   Bus bus(board);
   const ResolvedTiming& t = board.Timing();
   const uint64_t lineTicks = t.frameTicks / t.vTotal;
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, RetracePolarity,
                                            PolarityCase{ChipVariant::C, 0x08}));
 
 TEST(Flip, PendingFromTheStartAddressWriteUntilTheNextRetrace) {
-  Board board(Config(ChipVariant::C));
+  Board board(Config(ChipVariant::C), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(640, 480, 32));
   Bus bus(board);
   // Go to active display first.
@@ -163,7 +164,7 @@ TEST(Flip, PendingFromTheStartAddressWriteUntilTheNextRetrace) {
 }
 
 TEST(Flip, PictureChangesAtTheRetrace) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(64, 32, 32));
   Bus bus(board);
   auto* mem = reinterpret_cast<uint32_t*>(board.VideoMemory());
@@ -176,7 +177,7 @@ TEST(Flip, PictureChangesAtTheRetrace) {
 }
 
 TEST(VirtualTime, RegisterAccessesAdvanceTheClock) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   Bus bus(board);
   const uint64_t t0 = board.Now();
   for (int i = 0; i < 100; ++i) bus.W32(0x8128, 0xFFFFFFFF);
@@ -192,7 +193,7 @@ namespace {
 // A flip test polls the engine status and input status in turn; both are
 // recognised as spins and the wait for the retrace ends after a few reads.
 TEST(VirtualTime, AlternatingPollsOfTwoLiveRegistersEnd) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   Bus bus(board);
   while (bus.InRetrace()) {}
   bus.W32(0x81C0, 0);
@@ -231,7 +232,7 @@ struct MaskCase {
 class StartAddressMask : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(StartAddressMask, StartAddressKeepsTheChipsBits) {
-  Board board(Config(GetParam().variant, 32u << 20));
+  Board board(Config(GetParam().variant, 32u << 20), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(16, 2, 32));
   Bus bus(board);
   const uint32_t shown = GetParam().shown;
@@ -248,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, StartAddressMask,
                                            MaskCase{ChipVariant::C, 0x3900000, 0x1900000}));
 
 TEST(Power, TimingKeepsRunningWhenThePictureIsOff) {
-  Board board(Config(ChipVariant::C));
+  Board board(Config(ChipVariant::C), z9::eng::SystemHost());
   board.SetDisplayMode(Mode(640, 480, 16, 60));
   board.SetPowerState(PowerState::Off);
   Bus bus(board);

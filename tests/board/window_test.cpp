@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "engine/bus_device.h"
 
 namespace z9::board::test {
 namespace {
@@ -38,7 +39,7 @@ uint32_t TileWord(ChipVariant v, uint32_t bpp, uint32_t width, uint32_t base) {
 
 TEST_P(TiledWindow, PixelsWrittenThroughTheWindowRoundTripAndLieInTileOrder) {
   const RoundTripCase c = GetParam();
-  Board board(Config(c.variant));
+  Board board(Config(c.variant), z9::eng::SystemHost());
   Bus bus(board);
   const uint32_t window = 1;  // window n at 0x2000000 + n * 16 MB
   bus.W32(0x48C40 + 4 * window, TileWord(c.variant, c.bpp, c.width, c.base));
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, TiledWindow,
                                            RoundTripCase{ChipVariant::C, 4, 70, 17, 0x200000}));
 
 TEST(MemoryAperture, OneViewHoldsTheLinearMemoryAndTheWindows) {
-  Board board(Config(ChipVariant::A, 8u << 20));
+  Board board(Config(ChipVariant::A, 8u << 20), z9::eng::SystemHost());
   Bus bus(board);
   bus.W32(0x48C40, 0xC0000000u | (4u << 24));  // window 0: 32-bit tiles, 4 columns, offset 0
   auto* view = static_cast<uint8_t*>(board.MapView(0, 0x6000000));
@@ -129,7 +130,7 @@ TEST(MemoryAperture, OneViewHoldsTheLinearMemoryAndTheWindows) {
 }
 
 TEST(MemoryAperture, ViewsOutsideTheApertureAreRefused) {
-  Board board(Config(ChipVariant::A));
+  Board board(Config(ChipVariant::A), z9::eng::SystemHost());
   EXPECT_EQ(board.MapView(0x5FFF000, 0x2000), nullptr);
   EXPECT_EQ(board.MapView(100, 4096), nullptr);
   EXPECT_EQ(board.MapView(0, 0), nullptr);
@@ -144,7 +145,7 @@ namespace {
 // Register ranges have no backing memory: only the register-access routines
 // reach them, a plain dereference faults at once.
 TEST(MemoryApertureDeathTest, PlainDereferencesOfRoutedRangesFault) {
-  Board board(Config(ChipVariant::A, 1u << 20));
+  Board board(Config(ChipVariant::A, 1u << 20), z9::eng::SystemHost());
   auto* view = static_cast<uint8_t*>(board.MapView(0, 0x6000000));
   ASSERT_NE(view, nullptr);
   auto* regs = static_cast<uint8_t*>(board.RegisterAperture());

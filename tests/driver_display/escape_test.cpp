@@ -167,6 +167,44 @@ TEST_F(EscapeTest, SwitchingDisplaysRefreshesTheDependentState) {
   EXPECT_EQ(regs.unlockedAccesses, 0);
 }
 
+// Switching outputs and switching the TV on depend on the re-read hardware
+// information: when it cannot be read the escape fails, the driver keeps its
+// state, and the next call does it all.
+TEST_F(EscapeTest, OutputSwitchesWhoseHardwareInformationCannotBeReadFail) {
+  struct Case {
+    ULONG sub;
+    ULONG request;
+  } cases[] = {{2, 0x901}, {35, 0x912}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sub);
+    miniport.hardwareInfo[HwFlags] = 0x4;  // the switch turns the TV output on
+    regs.sr[0x8A] = 0x44;
+    const ULONG flagsBefore = pdev->HardwareInfo[HwFlags];
+    const LONG baseBefore = pdev->TvBaseX;
+    miniport.failures[Z9_IOCTL_QUERY_HARDWARE_INFO] = 1;
+    auto r = CallEscape(&screen, 0x3000, Dwords({c.sub, 1}), 4);
+    EXPECT_EQ(r.result, 0u);
+    EXPECT_EQ(r.out, std::vector<uint8_t>(4, 0xCC));
+    EXPECT_EQ(pdev->HardwareInfo[HwFlags], flagsBefore);
+    EXPECT_EQ(pdev->TvBaseX, baseBefore);
+
+    EXPECT_EQ(CallEscape(&screen, 0x3000, Dwords({c.sub, 1}), 4).result, 1u);
+    EXPECT_EQ(pdev->HardwareInfo[HwFlags], 0x4u);
+    EXPECT_EQ(pdev->TvBaseX, 0x44);
+    EXPECT_EQ(miniport.SentWith(Dc(c.request)).size(), 2u);
+    miniport.hardwareInfo[HwFlags] = 0;
+    regs.sr[0x8A] = 0;
+    ASSERT_EQ(CallEscape(&screen, 0x3000, Dwords({2, 1}), 4).result, 1u);
+    pdev->TvBaseX = 0;
+  }
+}
+
+TEST_F(EscapeTest, UseDdcInfoThatCannotBeSavedFails) {
+  miniport.failures[Z9_IOCTL_WRITE_REGISTRY_VALUE] = 1;
+  EXPECT_EQ(CallEscape(&screen, 0x3000, Dwords({43, 1}), 0).result, 0u);
+  EXPECT_EQ(CallEscape(&screen, 0x3000, Dwords({43, 1}), 0).result, 1u);
+}
+
 TEST_F(EscapeTest, PanelRequestRePlacesTheOverlayWindowWhileTheUnitIsOn) {
   miniport.hardwareInfo[HwFlags] = 0x2;
   miniport.hardwareInfo[HwPanelWidth] = 1280;

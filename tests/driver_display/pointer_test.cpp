@@ -197,6 +197,46 @@ TEST_F(PointerTest, DeclinedShapesHideThePointer) {
   EXPECT_EQ(Set(wide, 0, 0, 50, 50), ULONG(SPS_ACCEPT_NOEXCLUDE));
 }
 
+// Positions and hot spots anywhere in the 32-bit range: the pointer lands
+// where the arithmetic says, or off the screen, never wrapped onto it.
+TEST_F(PointerTest, FarAwayPositionsAndHotSpotsKeepThePointerOffTheScreen) {
+  auto onScreen = [&] {
+    int n = 0;
+    for (const auto& [at, px] : Shown()) n += at.first < 640 && at.second < 480;
+    return n;
+  };
+  struct Case {
+    LONG xHot, yHot, x, y;
+  } cases[] = {
+      {0, 0, LONG(0x80000000), 329},      {0, 0, 0x7FFFFFFF, 329},
+      {0, 0, 100, 0x7FFFFFFF},            {0, 0, -1000000, 100},
+      {0, LONG(0x80000000), 100, 100},    {0x7FFFFFFF, 0, 100, 100},
+      {LONG(0x80000000), 5, 100, 100},    {5, 0x7FFFFFFF, 100, 100},
+      {0, 0, 100 - 65536, 100},           {0, 0, 100, 100 + 65536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.xHot << "," << c.yHot << " at " << c.x << "," << c.y);
+    PointerShape shape(32, 32, 7);
+    ASSERT_EQ(Set(shape, c.xHot, c.yHot, 50, 50), ULONG(SPS_ACCEPT_NOEXCLUDE));
+    DrvMovePointer(&screen, c.x, c.y, nullptr);
+    EXPECT_EQ(onScreen(), 0);
+    // An ordinary move afterwards shows the shape again where it belongs.
+    PointerShape plain(32, 32, 7);
+    ASSERT_EQ(Set(plain, 3, 4, 200, 200), ULONG(SPS_ACCEPT_NOEXCLUDE));
+    EXPECT_EQ(Shown(), plain.Expected(200, 200, 3, 4));
+  }
+}
+
+TEST_F(PointerTest, MasksThatAreNotOneBitPerPixelAreDeclined) {
+  for (ULONG format : {ULONG(BMF_4BPP), ULONG(BMF_8BPP), ULONG(BMF_16BPP), ULONG(BMF_32BPP), 0u, 99u}) {
+    SCOPED_TRACE(format);
+    PointerShape shape(32, 32, 5);
+    shape.mask.iBitmapFormat = format;
+    EXPECT_EQ(Set(shape, 0, 0, 50, 50), ULONG(SPS_DECLINE));
+    EXPECT_FALSE(Enabled());
+  }
+}
+
 TEST_F(PointerTest, ModeWithoutHardwarePointerDeclinesEverything) {
   pdev->AttributeFlags |= AttrNoHardwarePointer;
   ASSERT_TRUE(InstallPointer(pdev));

@@ -60,7 +60,9 @@ TEST_F(TvGammaTest, SetPositionWritesRegistersAndSavesUnderTheStandardsNames) {
   } cases[] = {
       {0, 0, 12, 7, 0x58, 0x0C, u"NtscTvPositionX", u"NtscTvPositionY"},
       {2, 800, 0, 3, 0x28, 0x10, u"Pal8TvPositionX", u"Pal8TvPositionY"},
-      {2, 640, 10, 20, 0x50, 0xFF, u"Pal6TvPositionX", u"Pal6TvPositionY"},
+      {2, 640, 10, 19, 0x50, 0x00, u"Pal6TvPositionX", u"Pal6TvPositionY"},
+      {0, 0, 53, -44, 0xFC, 0x3F, u"NtscTvPositionX", u"NtscTvPositionY"},
+      {0, 0, -10, 3, 0x00, 0x10, u"NtscTvPositionX", u"NtscTvPositionY"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sr8a);
@@ -88,6 +90,50 @@ TEST_F(TvGammaTest, SetPositionWritesRegistersAndSavesUnderTheStandardsNames) {
     TearDown();
     SetUp();
   }
+}
+
+// Positions whose register values do not fit SR8A's eight bits or the six
+// bits of SR89 that hold the base are refused before anything is written.
+TEST_F(TvGammaTest, PositionsTheRegistersCannotHoldAreRefused) {
+  ASSERT_NE(Start(640, 480, 16), nullptr);
+  LoadTvPosition(pdev);  // base 0x50 / 0x10: x from -10 to 53, y from -44 to 19
+  const LONG refused[][2] = {{54, 3},    {-11, 3},     {10, 20},         {10, -45},
+                             {100000, 0}, {0x20000000, 0}, {LONG(0x80000000), 0}, {0, LONG(0x7FFFFFFF)}};
+  for (const auto& p : refused) {
+    SCOPED_TRACE(testing::Message() << p[0] << ", " << p[1]);
+    regs.ClearLog();
+    miniport.registryWrites.clear();
+    auto r = CallEscape(&screen, 0x3000, Dwords({24, 0, ULONG(p[0]), 0, ULONG(p[1])}), 0);
+    EXPECT_EQ(r.result, 0u);
+    EXPECT_TRUE(regs.writes.empty());
+    EXPECT_TRUE(miniport.registryWrites.empty());
+    EXPECT_EQ(CallEscape(&screen, 0x3000, Dwords({23}), 16).out, Dwords({21, 10, 7, 3}));
+  }
+}
+
+// A position that cannot be saved is not kept: the registers go back and the
+// range query still reports the old position; the next try works.
+TEST_F(TvGammaTest, APositionThatCannotBeSavedIsUndone) {
+  ASSERT_NE(Start(640, 480, 16), nullptr);
+  LoadTvPosition(pdev);
+  for (int failAt : {1, 2}) {
+    SCOPED_TRACE(failAt);
+    miniport.registryWrites.clear();
+    miniport.failures[Z9_IOCTL_WRITE_REGISTRY_VALUE] = 0;
+    // Fail the X write, or let it through and fail the Y write.
+    if (failAt == 1) miniport.failures[Z9_IOCTL_WRITE_REGISTRY_VALUE] = 1;
+    if (failAt == 2) miniport.failAfter[Z9_IOCTL_WRITE_REGISTRY_VALUE] = 1;
+    auto r = CallEscape(&screen, 0x3000, Dwords({24, 0, 12, 0, 5}), 0);
+    EXPECT_EQ(r.result, 0u);
+    EXPECT_EQ(regs.sr[0x8A], 0x50);
+    EXPECT_EQ(regs.sr[0x89], 0x10);
+    EXPECT_EQ(CallEscape(&screen, 0x3000, Dwords({23}), 16).out, Dwords({21, 10, 7, 3}));
+  }
+  miniport.failures.clear();
+  miniport.failAfter.clear();
+  EXPECT_EQ(CallEscape(&screen, 0x3000, Dwords({24, 0, 12, 0, 5}), 0).result, 1u);
+  EXPECT_EQ(regs.sr[0x8A], 0x58);
+  EXPECT_EQ(CallEscape(&screen, 0x3000, Dwords({23}), 16).out, Dwords({21, 12, 7, 5}));
 }
 
 TEST_F(TvGammaTest, ShortTvBuffersAreRefused) {
@@ -168,8 +214,58 @@ TEST_F(TvGammaTest, RefusedGammaSupportLeavesGammaOff) {
   EXPECT_EQ(regs.dacWrites, 0);
 }
 
+// Without gamma support the gamma escape neither reads nor writes the DAC.
+TEST_F(TvGammaTest, TheGammaEscapeFailsWithoutGammaSupport) {
+  ASSERT_NE(Start(640, 480, 16), nullptr);
+  miniport.failures[Z9_IOCTL_ENABLE_GAMMA_SUPPORT] = 1;
+  EXPECT_EQ(CallEscape(&screen, QUERYESCSUPPORT, Dwords({0x3002}), 4).result, 0xFFFFFFFFu);
+  auto read = CallEscape(&screen, 0x3002, Dwords({0}), 1024);
+  EXPECT_EQ(read.result, 0u);
+  EXPECT_EQ(read.out, std::vector<uint8_t>(1024, 0xCC));
+  std::vector<uint8_t> write = Dwords({1, 0});
+  write.resize(1032, 0x20);
+  regs.dacWrites = 0;
+  EXPECT_EQ(CallEscape(&screen, 0x3002, write, 0).result, 0u);
+  EXPECT_EQ(regs.dacWrites, 0);
+}
+
+// The hardware information cannot be re-read after gamma support was given:
+// the query fails, gamma stays off, and the next query switches it on.
+TEST_F(TvGammaTest, AGammaQueryWhoseRampsCannotBeReadFailsAndIsTriedAgain) {
+  ASSERT_NE(Start(640, 480, 16), nullptr);
+  miniport.failures[Z9_IOCTL_QUERY_HARDWARE_INFO] = 1;
+  auto first = CallEscape(&screen, QUERYESCSUPPORT, Dwords({0x3002}), 4);
+  EXPECT_EQ(first.result, 0u);
+  EXPECT_EQ(first.out, std::vector<uint8_t>(4, 0xCC));
+  EXPECT_FALSE(pdev->AttributeFlags & AttrGamma);
+  EXPECT_EQ(regs.dacWrites, 0);
+  EXPECT_EQ(CallEscape(&screen, 0x3002, Dwords({0}), 1024).result, 0u);
+
+  auto second = CallEscape(&screen, QUERYESCSUPPORT, Dwords({0x3002}), 4);
+  EXPECT_EQ(second.result, 1u);
+  EXPECT_TRUE(pdev->AttributeFlags & AttrGamma);
+  EXPECT_EQ(miniport.Count(Z9_IOCTL_ENABLE_GAMMA_SUPPORT), 2);
+  EXPECT_EQ(regs.dacWrites, 768);
+  EXPECT_EQ(regs.dac[5][0], 5) << "the ramp of the hardware information";
+}
+
+// A ramp that cannot be saved is refused and not shown.
+TEST_F(TvGammaTest, AGammaRampThatCannotBeSavedIsNotShown) {
+  ASSERT_NE(Start(640, 480, 32), nullptr);
+  pdev->AttributeFlags |= AttrGamma;
+  std::vector<uint8_t> write = Dwords({1, 1});
+  write.resize(1032, 0x20);
+  miniport.failures[Z9_IOCTL_WRITE_REGISTRY_VALUE] = 1;
+  regs.dacWrites = 0;
+  EXPECT_EQ(CallEscape(&screen, 0x3002, write, 0).result, 0u);
+  EXPECT_EQ(regs.dacWrites, 0);
+  EXPECT_EQ(CallEscape(&screen, 0x3002, write, 0).result, 1u);
+  EXPECT_EQ(regs.dacWrites, 768);
+}
+
 TEST_F(TvGammaTest, GammaEscapeReadsAndWritesTheDac) {
   ASSERT_NE(Start(640, 480, 16), nullptr);
+  pdev->AttributeFlags |= AttrGamma;
   for (int i = 0; i < 256; ++i) regs.dac[i][0] = uint8_t(i), regs.dac[i][1] = 7, regs.dac[i][2] = uint8_t(~i);
   auto read = CallEscape(&screen, 0x3002, Dwords({0}), 1024);
   EXPECT_EQ(read.result, 1u);
@@ -208,6 +304,7 @@ TEST_F(TvGammaTest, GammaEscapeReadsAndWritesTheDac) {
 
 TEST_F(TvGammaTest, GammaRampIsNotSavedAtEightBitsPerPixel) {
   ASSERT_NE(Start(640, 480, 8), nullptr);
+  pdev->AttributeFlags |= AttrGamma;
   std::vector<uint8_t> write = Dwords({1, 1});
   write.resize(1032, 0x20);
   EXPECT_EQ(CallEscape(&screen, 0x3002, write, 0).result, 1u);

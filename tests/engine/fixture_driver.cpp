@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ddi/winddi.h"
+#include "engine/driver_table.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ ULONG g_syncs = 0;
 
 void Log(const std::string& entry) { g_log += entry + ";"; }
 
-DHPDEV FixtureEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG* pdevcaps,
-                         ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR, HANDLE) {
+DHPDEV APIENTRY FixtureEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps,
+                                  ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR,
+                                  HANDLE) {
   Log("EnablePDEV(" + std::to_string(cjCaps) + "," + std::to_string(cjDevInfo) + ")");
   if (cjCaps < sizeof(GDIINFO) || cjDevInfo < sizeof(DEVINFO)) return nullptr;
   auto* pdev = static_cast<Pdev*>(EngAllocMem(FL_ZERO_MEMORY, sizeof(Pdev), Z9_POOL_TAG));
@@ -56,18 +58,18 @@ DHPDEV FixtureEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULO
   return reinterpret_cast<DHPDEV>(pdev);
 }
 
-void FixtureCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
+void APIENTRY FixtureCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
   Log(std::string("CompletePDEV") + (reinterpret_cast<Pdev*>(dhpdev)->hdev == hdev ? "" : "(other hdev)"));
 }
 
-void FixtureDisablePDEV(DHPDEV dhpdev) {
+void APIENTRY FixtureDisablePDEV(DHPDEV dhpdev) {
   Log("DisablePDEV");
   auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
   EngDeletePalette(pdev->palette);
   EngFreeMem(pdev);
 }
 
-HSURF FixtureEnableSurface(DHPDEV dhpdev) {
+HSURF APIENTRY FixtureEnableSurface(DHPDEV dhpdev) {
   Log("EnableSurface");
   auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
   const LONG stride = pdev->width * 4;
@@ -86,7 +88,7 @@ HSURF FixtureEnableSurface(DHPDEV dhpdev) {
   return pdev->surface;
 }
 
-void FixtureDisableSurface(DHPDEV dhpdev) {
+void APIENTRY FixtureDisableSurface(DHPDEV dhpdev) {
   Log("DisableSurface");
   auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
   EngDeleteSurface(pdev->surface);
@@ -95,22 +97,22 @@ void FixtureDisableSurface(DHPDEV dhpdev) {
   pdev->frame = nullptr;
 }
 
-BOOL FixtureAssertMode(DHPDEV, BOOL bEnable) {
+BOOL APIENTRY FixtureAssertMode(DHPDEV, BOOL bEnable) {
   Log(std::string("AssertMode(") + (bEnable ? "1" : "0") + ")");
   return g_refuseAssert ? FALSE : TRUE;
 }
 
-BOOL FixtureResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
+BOOL APIENTRY FixtureResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
   Log(oldPdev != newPdev ? "ResetPDEV" : "ResetPDEV(same)");
   return TRUE;
 }
 
-ULONG FixtureGetModes(HANDLE, ULONG, DEVMODEW*) { return 0; }
+ULONG APIENTRY FixtureGetModes(HANDLE, ULONG, DEVMODEW*) { return 0; }
 
 // The realisation: the hatch word, the pattern's top-left pixel and the
 // target's format, so that the tests see what the engine passed.
-BOOL FixtureRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ*,
-                         XLATEOBJ* pxlo, ULONG iHatch) {
+BOOL APIENTRY FixtureRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ*,
+                                  XLATEOBJ* pxlo, ULONG iHatch) {
   Log("RealizeBrush(" + std::to_string(iHatch) + ")");
   if (g_refuseBrush) return FALSE;
   auto* rb = static_cast<ULONG*>(BRUSHOBJ_pvAllocRbrush(pbo, 16));
@@ -123,16 +125,16 @@ BOOL FixtureRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
 }
 
 // An 8-bpp dither cell whose index k is the low byte of the colour plus k.
-ULONG FixtureDitherColor(DHPDEV, ULONG iMode, ULONG rgb, ULONG* pul) {
+ULONG APIENTRY FixtureDitherColor(DHPDEV, ULONG iMode, ULONG rgb, ULONG* pul) {
   Log("DitherColor(" + std::to_string(iMode) + ")");
   auto* cell = reinterpret_cast<BYTE*>(pul);
   for (int k = 0; k < 64; ++k) cell[k] = static_cast<BYTE>((rgb & 0xFF) + k);
   return DCR_DRIVER;
 }
 
-void FixtureSynchronize(DHPDEV, RECTL*) { ++g_syncs; }
+void APIENTRY FixtureSynchronize(DHPDEV, RECTL*) { ++g_syncs; }
 
-HBITMAP FixtureCreateDeviceBitmap(DHPDEV dhpdev, SIZEL sizl, ULONG iFormat) {
+HBITMAP APIENTRY FixtureCreateDeviceBitmap(DHPDEV dhpdev, SIZEL sizl, ULONG iFormat) {
   Log("CreateDeviceBitmap");
   auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
   auto* record = static_cast<DeviceBitmap*>(EngAllocMem(0, sizeof(DeviceBitmap), Z9_POOL_TAG));
@@ -148,37 +150,37 @@ HBITMAP FixtureCreateDeviceBitmap(DHPDEV dhpdev, SIZEL sizl, ULONG iFormat) {
   return hbm;
 }
 
-void FixtureDeleteDeviceBitmap(DHSURF dhsurf) {
+void APIENTRY FixtureDeleteDeviceBitmap(DHSURF dhsurf) {
   auto* record = reinterpret_cast<DeviceBitmap*>(dhsurf);
   Log(record->magic == 0xDB ? "DeleteDeviceBitmap" : "DeleteDeviceBitmap(bad record)");
   EngFreeMem(record);
 }
 
-void FixtureDisableDriver() { Log("DisableDriver"); }
+void APIENTRY FixtureDisableDriver() { Log("DisableDriver"); }
 
 DRVFN g_table[] = {
-    {INDEX_DrvEnablePDEV, reinterpret_cast<PFN>(FixtureEnablePDEV)},
-    {INDEX_DrvCompletePDEV, reinterpret_cast<PFN>(FixtureCompletePDEV)},
-    {INDEX_DrvDisablePDEV, reinterpret_cast<PFN>(FixtureDisablePDEV)},
-    {INDEX_DrvEnableSurface, reinterpret_cast<PFN>(FixtureEnableSurface)},
-    {INDEX_DrvDisableSurface, reinterpret_cast<PFN>(FixtureDisableSurface)},
-    {INDEX_DrvAssertMode, reinterpret_cast<PFN>(FixtureAssertMode)},
-    {INDEX_DrvGetModes, reinterpret_cast<PFN>(FixtureGetModes)},
-    {INDEX_DrvResetPDEV, reinterpret_cast<PFN>(FixtureResetPDEV)},
-    {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(FixtureRealizeBrush)},
-    {INDEX_DrvDitherColor, reinterpret_cast<PFN>(FixtureDitherColor)},
-    {INDEX_DrvSynchronize, reinterpret_cast<PFN>(FixtureSynchronize)},
-    {INDEX_DrvCreateDeviceBitmap, reinterpret_cast<PFN>(FixtureCreateDeviceBitmap)},
-    {INDEX_DrvDeleteDeviceBitmap, reinterpret_cast<PFN>(FixtureDeleteDeviceBitmap)},
-    {INDEX_DrvDisableDriver, reinterpret_cast<PFN>(FixtureDisableDriver)},
+    z9::eng::DrvFn<INDEX_DrvEnablePDEV>(&FixtureEnablePDEV),
+    z9::eng::DrvFn<INDEX_DrvCompletePDEV>(&FixtureCompletePDEV),
+    z9::eng::DrvFn<INDEX_DrvDisablePDEV>(&FixtureDisablePDEV),
+    z9::eng::DrvFn<INDEX_DrvEnableSurface>(&FixtureEnableSurface),
+    z9::eng::DrvFn<INDEX_DrvDisableSurface>(&FixtureDisableSurface),
+    z9::eng::DrvFn<INDEX_DrvAssertMode>(&FixtureAssertMode),
+    z9::eng::DrvFn<INDEX_DrvGetModes>(&FixtureGetModes),
+    z9::eng::DrvFn<INDEX_DrvResetPDEV>(&FixtureResetPDEV),
+    z9::eng::DrvFn<INDEX_DrvRealizeBrush>(&FixtureRealizeBrush),
+    z9::eng::DrvFn<INDEX_DrvDitherColor>(&FixtureDitherColor),
+    z9::eng::DrvFn<INDEX_DrvSynchronize>(&FixtureSynchronize),
+    z9::eng::DrvFn<INDEX_DrvCreateDeviceBitmap>(&FixtureCreateDeviceBitmap),
+    z9::eng::DrvFn<INDEX_DrvDeleteDeviceBitmap>(&FixtureDeleteDeviceBitmap),
+    z9::eng::DrvFn<INDEX_DrvDisableDriver>(&FixtureDisableDriver),
 };
 
 }  // namespace
 
 extern "C" {
 
-__attribute__((visibility("default"))) BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj,
-                                                             DRVENABLEDATA* pded) {
+__attribute__((visibility("default"))) BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj,
+                                                                     DRVENABLEDATA* pded) {
   g_log.clear();  // every load starts a new log
   Log("EnableDriver(" + std::to_string(iEngineVersion) + "," + std::to_string(cj) + ")");
   if (cj >= 12) pded->pdrvfn = g_table;

@@ -231,6 +231,22 @@ TEST(RandomCases, ReplayIsDeterministic) {
   EXPECT_NE(DrawRandomCase(*b, 11, 6), first);
 }
 
+// Seeds are 64-bit: seeds that agree in their low 32 bits draw other cases.
+TEST(RandomCases, SeedsDifferingAbove32BitsDrawOtherCases) {
+  auto a = Canvas::Reference(SIZEL{200, 150}, BMF_16BPP);
+  auto b = Canvas::Reference(SIZEL{200, 150}, BMF_16BPP);
+  const uint64_t seeds[][2] = {{11, 11 + (1ull << 32)}, {0, 1ull << 63}, {7, ~0ull - 0xFFFFFFFFull + 7}};
+  for (const auto& pair : seeds) {
+    std::string whatA, whatB;
+    for (uint32_t k = 0; k < 4; ++k) {
+      whatA += DrawRandomCase(*a, pair[0], k) + "\n";
+      whatB += DrawRandomCase(*b, pair[1], k) + "\n";
+    }
+    EXPECT_NE(whatA, whatB) << pair[0] << " and " << pair[1];
+    EXPECT_NE(ComparePictures(a->Picture(), b->Picture()).mismatched, 0u);
+  }
+}
+
 TEST(Fonts, FixedAndProportionalLayout) {
   std::string error;
   auto mono = Font::Open("DejaVuSansMono.ttf", 14, &error);

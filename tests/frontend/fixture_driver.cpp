@@ -29,7 +29,7 @@ SURFOBJ* Backing(SURFOBJ* so) {
 
 void Count(ULONG index) { ++Calls().byIndex[index]; }
 
-DHPDEV APIENTRY_EnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG* pdevcaps,
+DHPDEV APIENTRY EnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG* pdevcaps,
                            ULONG cjDevInfo, DEVINFO* pdi, HDEV, LPWSTR, HANDLE) {
   if (cjCaps < sizeof(GDIINFO) || cjDevInfo < sizeof(DEVINFO)) return nullptr;
   auto* pdev = new Pdev;
@@ -57,15 +57,15 @@ DHPDEV APIENTRY_EnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps, U
   return reinterpret_cast<DHPDEV>(pdev);
 }
 
-void CompletePDEV(DHPDEV d, HDEV hdev) { reinterpret_cast<Pdev*>(d)->hdev = hdev; }
+void APIENTRY CompletePDEV(DHPDEV d, HDEV hdev) { reinterpret_cast<Pdev*>(d)->hdev = hdev; }
 
-void DisablePDEV(DHPDEV d) {
+void APIENTRY DisablePDEV(DHPDEV d) {
   auto* pdev = reinterpret_cast<Pdev*>(d);
   if (pdev->palette) EngDeletePalette(pdev->palette);
   delete pdev;
 }
 
-HSURF EnableSurface(DHPDEV d) {
+HSURF APIENTRY EnableSurface(DHPDEV d) {
   auto* pdev = reinterpret_cast<Pdev*>(d);
   HBITMAP hbm = EngCreateBitmap(pdev->size, 0, pdev->format, BMF_TOPDOWN, nullptr);
   if (!hbm) return nullptr;
@@ -74,16 +74,16 @@ HSURF EnableSurface(DHPDEV d) {
   return pdev->screen;
 }
 
-void DisableSurface(DHPDEV d) {
+void APIENTRY DisableSurface(DHPDEV d) {
   auto* pdev = reinterpret_cast<Pdev*>(d);
   if (pdev->screen) EngDeleteSurface(pdev->screen);
   pdev->screen = nullptr;
 }
 
-BOOL AssertMode(DHPDEV, BOOL) { return TRUE; }
-ULONG GetModes(HANDLE, ULONG, DEVMODEW*) { return 0; }
+BOOL APIENTRY AssertMode(DHPDEV, BOOL) { return TRUE; }
+ULONG APIENTRY GetModes(HANDLE, ULONG, DEVMODEW*) { return 0; }
 
-HBITMAP CreateDeviceBitmap(DHPDEV d, SIZEL sizl, ULONG iFormat) {
+HBITMAP APIENTRY CreateDeviceBitmap(DHPDEV d, SIZEL sizl, ULONG iFormat) {
   auto* pdev = reinterpret_cast<Pdev*>(d);
   if (!g_setup.deviceBitmaps || iFormat != pdev->format) return nullptr;
   HBITMAP backing = EngCreateBitmap(sizl, 0, iFormat, BMF_TOPDOWN, nullptr);
@@ -101,69 +101,71 @@ HBITMAP CreateDeviceBitmap(DHPDEV d, SIZEL sizl, ULONG iFormat) {
   return hbm;
 }
 
-void DeleteDeviceBitmap(DHSURF dhsurf) {
+void APIENTRY DeleteDeviceBitmap(DHSURF dhsurf) {
   auto* db = reinterpret_cast<DeviceBitmap*>(dhsurf);
   EngUnlockSurface(db->so);
   EngDeleteSurface(db->backing);
   delete db;
 }
 
-void Synchronize(DHPDEV, RECTL*) { ++Calls().synchronize; }
+void APIENTRY Synchronize(DHPDEV, RECTL*) { ++Calls().synchronize; }
 
-BOOL CopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prcl,
-              POINTL* pptl) {
+BOOL APIENTRY CopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prcl,
+                       POINTL* pptl) {
   Count(INDEX_DrvCopyBits);
   if (g_setup.copyBitsPassesThrough) return EngCopyBits(dst, src, pco, pxlo, prcl, pptl);
   return EngCopyBits(Backing(dst), Backing(src), pco, pxlo, prcl, pptl);
 }
 
-BOOL BitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prcl,
-            POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+BOOL APIENTRY BitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                     RECTL* prcl, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
+                     POINTL* pptlBrush, ROP4 rop4) {
   Count(INDEX_DrvBitBlt);
   return EngBitBlt(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
 }
 
-BOOL TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-             RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+BOOL APIENTRY TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                      RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                      MIX mix) {
   Count(INDEX_DrvTextOut);
   return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg,
                     mix);
 }
 
-BOOL StrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
-                POINTL* pptl, LINEATTRS* pla, MIX mix) {
+BOOL APIENTRY StrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                         POINTL* pptl, LINEATTRS* pla, MIX mix) {
   Count(INDEX_DrvStrokePath);
   return EngStrokePath(pso, ppo, pco, pxo, pbo, pptl, pla, mix);
 }
 
-BOOL FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptl, MIX mix,
-              FLONG fl) {
+BOOL APIENTRY FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptl,
+                       MIX mix, FLONG fl) {
   Count(INDEX_DrvFillPath);
   return EngFillPath(pso, ppo, pco, pbo, pptl, mix, fl);
 }
 
 // Declines slanted lines, as drivers do; the engine then strokes a path.
-BOOL LineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
-            RECTL* prcl, MIX mix) {
+BOOL APIENTRY LineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
+                     RECTL* prcl, MIX mix) {
   Count(INDEX_DrvLineTo);
   if (x1 != x2 && y1 != y2) return FALSE;
   return EngLineTo(pso, pco, pbo, x1, y1, x2, y2, prcl, mix);
 }
 
-BOOL Paint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptl, MIX mix) {
+BOOL APIENTRY Paint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptl, MIX mix) {
   Count(INDEX_DrvPaint);
   return EngPaint(pso, pco, pbo, pptl, mix);
 }
 
-BOOL StretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                COLORADJUSTMENT* pca, POINTL* pptlHT, RECTL* prclDst, RECTL* prclSrc,
-                POINTL* pptlMask, ULONG iMode) {
+BOOL APIENTRY StretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                         COLORADJUSTMENT* pca, POINTL* pptlHT, RECTL* prclDst, RECTL* prclSrc,
+                         POINTL* pptlMask, ULONG iMode) {
   Count(INDEX_DrvStretchBlt);
   return EngStretchBlt(Backing(dst), Backing(src), mask, pco, pxlo, pca, pptlHT, prclDst, prclSrc,
                        pptlMask, iMode);
 }
 
-BOOL SetPalette(DHPDEV, PALOBJ* ppalo, FLONG, ULONG iStart, ULONG cColors) {
+BOOL APIENTRY SetPalette(DHPDEV, PALOBJ* ppalo, FLONG, ULONG iStart, ULONG cColors) {
   Count(INDEX_DrvSetPalette);
   std::vector<ULONG> colors(cColors);
   if (PALOBJ_cGetColors(ppalo, iStart, cColors, colors.data()) != cColors) return FALSE;
@@ -171,47 +173,47 @@ BOOL SetPalette(DHPDEV, PALOBJ* ppalo, FLONG, ULONG iStart, ULONG cColors) {
   return TRUE;
 }
 
-ULONG SetPointerShape(SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, LONG, LONG, LONG, LONG, RECTL*,
-                      FLONG) {
+ULONG APIENTRY SetPointerShape(SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, LONG, LONG, LONG, LONG,
+                               RECTL*, FLONG) {
   Count(INDEX_DrvSetPointerShape);
   return SPS_ACCEPT_NOEXCLUDE;
 }
 
-void MovePointer(SURFOBJ*, LONG x, LONG, RECTL*) {
+void APIENTRY MovePointer(SURFOBJ*, LONG x, LONG, RECTL*) {
   Count(INDEX_DrvMovePointer);
   Calls().pointerX = x;
 }
 
 // QUERYESCSUPPORT answers 1 for itself, 0 for any other escape.
-ULONG Escape(SURFOBJ*, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG, PVOID) {
+ULONG APIENTRY Escape(SURFOBJ*, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG, PVOID) {
   Count(INDEX_DrvEscape);
   if (iEsc != QUERYESCSUPPORT || cjIn < sizeof(ULONG)) return 0;
   return *static_cast<ULONG*>(pvIn) == QUERYESCSUPPORT ? 1 : 0;
 }
 
 DRVFN g_table[] = {
-    {INDEX_DrvSetPalette, reinterpret_cast<PFN>(&SetPalette)},
-    {INDEX_DrvSetPointerShape, reinterpret_cast<PFN>(&SetPointerShape)},
-    {INDEX_DrvMovePointer, reinterpret_cast<PFN>(&MovePointer)},
-    {INDEX_DrvEscape, reinterpret_cast<PFN>(&Escape)},
-    {INDEX_DrvEnablePDEV, reinterpret_cast<PFN>(&APIENTRY_EnablePDEV)},
-    {INDEX_DrvCompletePDEV, reinterpret_cast<PFN>(&CompletePDEV)},
-    {INDEX_DrvDisablePDEV, reinterpret_cast<PFN>(&DisablePDEV)},
-    {INDEX_DrvEnableSurface, reinterpret_cast<PFN>(&EnableSurface)},
-    {INDEX_DrvDisableSurface, reinterpret_cast<PFN>(&DisableSurface)},
-    {INDEX_DrvAssertMode, reinterpret_cast<PFN>(&AssertMode)},
-    {INDEX_DrvGetModes, reinterpret_cast<PFN>(&GetModes)},
-    {INDEX_DrvCreateDeviceBitmap, reinterpret_cast<PFN>(&CreateDeviceBitmap)},
-    {INDEX_DrvDeleteDeviceBitmap, reinterpret_cast<PFN>(&DeleteDeviceBitmap)},
-    {INDEX_DrvSynchronize, reinterpret_cast<PFN>(&Synchronize)},
-    {INDEX_DrvCopyBits, reinterpret_cast<PFN>(&CopyBits)},
-    {INDEX_DrvBitBlt, reinterpret_cast<PFN>(&BitBlt)},
-    {INDEX_DrvTextOut, reinterpret_cast<PFN>(&TextOut)},
-    {INDEX_DrvStrokePath, reinterpret_cast<PFN>(&StrokePath)},
-    {INDEX_DrvFillPath, reinterpret_cast<PFN>(&FillPath)},
-    {INDEX_DrvLineTo, reinterpret_cast<PFN>(&LineTo)},
-    {INDEX_DrvPaint, reinterpret_cast<PFN>(&Paint)},
-    {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(&StretchBlt)},
+    z9::eng::DrvFn<INDEX_DrvSetPalette>(&SetPalette),
+    z9::eng::DrvFn<INDEX_DrvSetPointerShape>(&SetPointerShape),
+    z9::eng::DrvFn<INDEX_DrvMovePointer>(&MovePointer),
+    z9::eng::DrvFn<INDEX_DrvEscape>(&Escape),
+    z9::eng::DrvFn<INDEX_DrvEnablePDEV>(&EnablePDEV),
+    z9::eng::DrvFn<INDEX_DrvCompletePDEV>(&CompletePDEV),
+    z9::eng::DrvFn<INDEX_DrvDisablePDEV>(&DisablePDEV),
+    z9::eng::DrvFn<INDEX_DrvEnableSurface>(&EnableSurface),
+    z9::eng::DrvFn<INDEX_DrvDisableSurface>(&DisableSurface),
+    z9::eng::DrvFn<INDEX_DrvAssertMode>(&AssertMode),
+    z9::eng::DrvFn<INDEX_DrvGetModes>(&GetModes),
+    z9::eng::DrvFn<INDEX_DrvCreateDeviceBitmap>(&CreateDeviceBitmap),
+    z9::eng::DrvFn<INDEX_DrvDeleteDeviceBitmap>(&DeleteDeviceBitmap),
+    z9::eng::DrvFn<INDEX_DrvSynchronize>(&Synchronize),
+    z9::eng::DrvFn<INDEX_DrvCopyBits>(&CopyBits),
+    z9::eng::DrvFn<INDEX_DrvBitBlt>(&BitBlt),
+    z9::eng::DrvFn<INDEX_DrvTextOut>(&TextOut),
+    z9::eng::DrvFn<INDEX_DrvStrokePath>(&StrokePath),
+    z9::eng::DrvFn<INDEX_DrvFillPath>(&FillPath),
+    z9::eng::DrvFn<INDEX_DrvLineTo>(&LineTo),
+    z9::eng::DrvFn<INDEX_DrvPaint>(&Paint),
+    z9::eng::DrvFn<INDEX_DrvStretchBlt>(&StretchBlt),
 };
 
 }  // namespace

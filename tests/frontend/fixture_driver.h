@@ -8,6 +8,7 @@
 #include <map>
 
 #include "ddi/winddi.h"
+#include "engine/driver_table.h"
 
 namespace z9::frontend::test {
 
@@ -32,6 +33,6 @@ struct FixtureSetup {
 };
 void SetFixtureSetup(const FixtureSetup& setup);
 
-extern "C" BOOL FixtureEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
+extern "C" BOOL APIENTRY FixtureEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
 
 }  // namespace z9::frontend::test

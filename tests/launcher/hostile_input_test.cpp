@@ -167,5 +167,45 @@ TEST_F(HostileInput, OverlongSystemDirectoryAndSystemDriveAreReported) {
             "Log File Creation Failed!\n");
 }
 
+// An installer that leaves links in its working folder: the delete pass
+// removes the links themselves and never what they point to.
+TEST_F(HostileInput, LinksLeftInTheStagingFolderAreRemovedWithoutTouchingTheirTargets) {
+  MakeFolder("outside/inner");
+  WriteFile("outside/precious.txt", "keep");
+  WriteFile("outside/inner/deep.txt", "keep too");
+  WriteFile("outside-file.txt", "keep as well");
+  MakeFolder("d/CD");
+  WriteFile("d/CD/version.id", "1\n2\n");
+  WriteInstaller("d/CD", "ln -s \"" + Host("outside") + "\" evil\n"
+                         "mkdir sub && ln -s \"" + Host("outside") + "\" sub/evil2\n"
+                         "ln -s \"" + Host("outside-file.txt") + "\" evilfile\n"
+                         "ln -s \"" + Host("nowhere") + "\" dangling\n");
+  const Run run = RunLauncher("d", {"D:\\CD"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("Could not delete"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile("outside/precious.txt"), "keep");
+  EXPECT_EQ(ReadFile("outside/inner/deep.txt"), "keep too");
+  EXPECT_EQ(ReadFile("outside-file.txt"), "keep as well");
+  for (const std::string& name : List("c")) {
+    if (name.rfind("JWT", 0) == 0) {
+      EXPECT_EQ(List("c/" + name), std::vector<std::string>{}) << name;
+    }
+  }
+}
+
+// An installer that replaces its own working folder by a link to another
+// folder: the delete pass does not walk through it.
+TEST_F(HostileInput, AStagingFolderReplacedByALinkIsNotEmptiedThroughIt) {
+  MakeFolder("outside");
+  WriteFile("outside/precious.txt", "keep");
+  MakeFolder("d/CD");
+  WriteFile("d/CD/version.id", "1\n2\n");
+  WriteInstaller("d/CD", "here=$(pwd); cd ..; rm -rf \"$here\"; ln -s \"" + Host("outside") + "\" \"$here\"\n");
+  const Run run = RunLauncher("d", {"D:\\CD"});
+  EXPECT_NE(run.output.find("Could not delete files from temporary directory."), std::string::npos)
+      << run.output;
+  EXPECT_EQ(ReadFile("outside/precious.txt"), "keep");
+}
+
 }  // namespace
 }  // namespace z9test

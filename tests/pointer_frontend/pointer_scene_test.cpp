@@ -8,7 +8,7 @@
 
 #include "engine/frontend/canvas.h"
 #include "engine/frontend/scenes.h"
-#include "image.h"
+#include "image/image.h"
 #include "world.h"
 
 namespace z9test {

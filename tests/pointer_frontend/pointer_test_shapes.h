@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/frontend/canvas.h"
-#include "image.h"
+#include "image/image.h"
 
 namespace z9test {
 

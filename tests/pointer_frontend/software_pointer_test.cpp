@@ -227,7 +227,7 @@ TEST(SoftwarePointer, ModeWithoutHardwarePointer) {
 // taken out of its table. Moves reach the software pointer, not the
 // driver's DrvMovePointer.
 DRVFN g_withoutShape[INDEX_LAST];
-BOOL EnableWithoutPointerShape(ULONG version, ULONG cj, DRVENABLEDATA* ded) {
+BOOL APIENTRY EnableWithoutPointerShape(ULONG version, ULONG cj, DRVENABLEDATA* ded) {
   if (!z9::frontend::test::FixtureEnableDriver(version, cj, ded)) return FALSE;
   ULONG kept = 0;
   for (ULONG i = 0; i < ded->c && kept < INDEX_LAST; ++i)

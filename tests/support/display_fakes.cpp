@@ -138,9 +138,11 @@ ULONG DisplayMiniport::IoControl(ULONG code, void* in, ULONG inSize, void* out, 
     sent.push_back({code, bytes ? std::vector<uint8_t>(bytes, bytes + inSize) : std::vector<uint8_t>(),
                     outSize});
   }
-  auto failure = failures.find(code);
-  if (failure != failures.end() && failure->second != 0) return FakeMiniport::IoControl(code, in, inSize, out, outSize, returned);
   *returned = 0;
+  if (FailsNow(code)) {
+    requests.push_back(code);
+    return ERROR_GEN_FAILURE;
+  }
   auto answer = [&](const void* data, ULONG size) -> ULONG {
     ULONG n = size < outSize ? size : outSize;
     if (n) std::memcpy(out, data, n);

@@ -115,15 +115,27 @@ int FakeMiniport::Count(ULONG code) const {
   return n;
 }
 
+bool FakeMiniport::FailsNow(ULONG code) {
+  auto failure = failures.find(code);
+  if (failure != failures.end() && failure->second != 0) {
+    if (failure->second > 0) --failure->second;
+    return true;
+  }
+  if (auto after = failAfter.find(code); after != failAfter.end()) {
+    if (after->second == 0) {
+      failAfter.erase(after);
+      return true;
+    }
+    --after->second;
+  }
+  return false;
+}
+
 ULONG FakeMiniport::IoControl(ULONG code, void* in, ULONG inSize, void* out, ULONG outSize,
                               ULONG* returned) {
   requests.push_back(code);
   *returned = 0;
-  auto failure = failures.find(code);
-  if (failure != failures.end() && failure->second != 0) {
-    if (failure->second > 0) --failure->second;
-    return ERROR_GEN_FAILURE;
-  }
+  if (FailsNow(code)) return ERROR_GEN_FAILURE;
   auto answer = [&](const void* data, ULONG size) -> ULONG {
     if (outSize < size) return ERROR_INSUFFICIENT_BUFFER;
     std::memcpy(out, data, size);

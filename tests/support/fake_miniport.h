@@ -65,6 +65,9 @@ class FakeMiniport : public z9::eng::IoDevice {
   ULONG commandBufferBytes = 8192 * 4;
   std::vector<ULONG> requests;               // every code received, in order
   std::map<ULONG, int> failures;             // code -> number of times to fail (-1 always)
+  std::map<ULONG, int> failAfter;            // code -> successes before it fails once
+  // Whether this request fails now by failures or failAfter (counting it).
+  bool FailsNow(ULONG code);
   ULONG currentMode = 0xFFFFFFFF;
   std::vector<uint8_t> videoMemory;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/bus_device.h"
 #include "engine/io_device.h"
 
 namespace z9 {
@@ -25,7 +26,7 @@ board::BoardConfig BoardConfigFor(const miniport::MiniportConfig& config) {
 }
 
 World::World(const miniport::MiniportConfig& config)
-    : board_(std::make_unique<board::Board>(BoardConfigFor(config))),
+    : board_(std::make_unique<board::Board>(BoardConfigFor(config), eng::SystemHost())),
       link_(std::make_unique<miniport::BoardAdapter>(*board_)),
       miniport_(std::make_unique<miniport::Miniport>(*link_, config)) {
   handle_ = eng::RegisterIoDevice(miniport_.get());

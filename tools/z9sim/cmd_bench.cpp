@@ -1,192 +1,76 @@
-// z9sim bench: benchmarks. "engine" measures the board's 2D engine against
-// plain CPU loops over the same rows, in the same run.
-#include <algorithm>
-#include <chrono>
+// z9sim bench: the option layer over the benchmarks (bench_engine.cpp,
+// bench_stack.cpp).
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "command.h"
-#include "engine2d/commands.h"
-#include "engine2d/engine2d.h"
+#include "options.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr const char* kFooter =
+    "engine  the board's 2D engine (solid fill, copy, ROP fills 0x5A, 0x66 and\n"
+    "        0x88, 8 x 8 monochrome pattern fill with ROPs 0xF0 and 0x5A) at 1x1,\n"
+    "        10x10, 100x100 and 500x500, 32 and 16 bpp, at random places, beside\n"
+    "        a plain CPU loop doing the same work on the same rows (memset,\n"
+    "        memcpy, D = P xor D with the colour in a register, pattern rows):\n"
+    "          fill 500x500 32bpp engine 95.0 us (2632 Mpix/s) baseline ...\n"
+    "stack   the drawing operations through the whole stack: the front end and\n"
+    "        the driver on an emulated board, the driver's entry points called\n"
+    "        directly with prepared objects, the software reference, and pixman\n"
+    "        where it has the operation; each picture is checked against the\n"
+    "        reference before it is timed:\n"
+    "          fill 100x100 32bpp driver 8.1 us reference 9.6 us pixman 2.7 us ...\n\n"
+    "--calls N is the fixed-count mode: each side of each case runs N times\n"
+    "between callgrind's zero and dump requests, untimed; run as\n"
+    "  valgrind --tool=callgrind z9sim bench ... --calls N\n"
+    "and read the dumps with scripts/callgrind-split.";
 
-void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: z9sim bench engine [--quick]\n\n"
-               "Runs the 2D engine's solid fill, screen-to-screen copy, ROP fills 0x5A,\n"
-               "0x66 and 0x88 and 8 x 8 monochrome pattern fill at 10x10, 100x100 and\n"
-               "500x500 pixels, 32 and 16 bpp, and prints each beside a baseline over the\n"
-               "same rows measured in the same run: memset (fill), memcpy (copy) or a\n"
-               "plain loop computing D = P xor D (ROPs and pattern):\n\n"
-               "  fill 500x500 32bpp engine 8123 Mpix/s baseline 9310 Mpix/s ratio 0.87\n\n"
-               "  --quick   shorter measurements (noisier numbers)\n");
-}
-
-// Time per call of fn over one round of at least `seconds`.
-template <typename Fn>
-double RoundSecondsPerCall(Fn&& fn, double seconds) {
-  uint64_t calls = 0;
-  const auto start = Clock::now();
-  double elapsed = 0;
-  do {
-    fn();
-    ++calls;
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  } while (elapsed < seconds);
-  return elapsed / calls;
-}
-
-// Best time per call of each of a and b over rounds that alternate between
-// them, so that both see the same machine load.
-template <typename A, typename B>
-void CompareSecondsPerCall(A&& a, B&& b, double minSeconds, double* secondsA, double* secondsB) {
-  constexpr int kRounds = 5;
-  *secondsA = *secondsB = 1e30;
-  for (int round = 0; round < kRounds; ++round) {
-    *secondsA = std::min(*secondsA, RoundSecondsPerCall(a, minSeconds / kRounds));
-    *secondsB = std::min(*secondsB, RoundSecondsPerCall(b, minSeconds / kRounds));
-  }
-}
-
-enum class Op { Fill, Copy, Rop5A, Rop66, Rop88, Pattern };
-
-const char* OpName(Op op) {
-  switch (op) {
-    case Op::Fill: return "fill";
-    case Op::Copy: return "copy";
-    case Op::Rop5A: return "rop5a";
-    case Op::Rop66: return "rop66";
-    case Op::Rop88: return "rop88";
-    case Op::Pattern: return "pattern";
-  }
-  return "?";
-}
-
-constexpr uint32_t kPitchPixels = 1024;
-constexpr uint32_t kMemory = 8u << 20;
-// Copies go from column 0 to column kCopyDx of the same rows.
-constexpr uint32_t kCopyDx = 512;
-
-uint32_t Pt(uint32_t x, uint32_t y) { return x | y << 16; }
-
-std::vector<uint32_t> Command(Op op, uint32_t size) {
-  const uint32_t colour = 0x00123456;
-  const uint32_t sz = Pt(size, size);
-  switch (op) {
-    case Op::Fill: return {0x4BCC8000, colour, Pt(0, 0), sz};
-    case Op::Copy: return {0x4BCC0020, Pt(0, 0), Pt(kCopyDx, 0), sz};
-    case Op::Rop5A: return {0x4B5A8000, colour, Pt(0, 0), sz};
-    case Op::Rop66: return {0x4B668000, colour, Pt(0, 0), sz};
-    case Op::Rop88: return {0x4B888000, colour, Pt(0, 0), sz};
-    case Op::Pattern:
-      return {0x4BF08003, colour, 0x00FEDCBA, Pt(0, 0), sz, 0x55AA55AA, 0x0F0FF0F0};
-  }
-  return {};
-}
-
-volatile uint32_t g_sink;
-
-int BenchEngine(bool quick) {
-  const double minSeconds = quick ? 0.02 : 0.25;
-  std::vector<uint8_t> mem(kMemory, 0x3C);
-  z9::board::Engine2D engine(mem.data(), kMemory);
-  const Op ops[] = {Op::Fill, Op::Copy, Op::Rop5A, Op::Rop66, Op::Rop88, Op::Pattern};
-  const uint32_t sizes[] = {10, 100, 500};
-  const uint32_t depths[] = {32, 16};
-  for (Op op : ops)
-    for (uint32_t size : sizes)
-      for (uint32_t bpp : depths) {
-        engine.SetGlobalDescriptor(0, kPitchPixels | bpp << 16 | 0x10000000 | 9);
-        const uint32_t bytesPerPixel = bpp / 8;
-        const uint32_t pitch = kPitchPixels * bytesPerPixel;
-        const uint32_t rowBytes = size * bytesPerPixel;
-        const std::vector<uint32_t> words = Command(op, size);
-        const uint32_t faultsBefore = engine.Faults();
-        auto runEngine = [&] { engine.Execute(words.data(), words.size()); };
-        uint8_t* base = mem.data();
-        const uint32_t p = 0x00123456u * (bpp == 16 ? 0x10001u : 1u);
-        auto fillRows = [&] {
-          for (uint32_t y = 0; y < size; ++y) std::memset(base + y * pitch, 0x56, rowBytes);
-        };
-        auto copyRows = [&] {
-          for (uint32_t y = 0; y < size; ++y)
-            std::memcpy(base + y * pitch + kCopyDx * bytesPerPixel, base + y * pitch, rowBytes);
-        };
-        auto xorRows = [&] {
-          for (uint32_t y = 0; y < size; ++y) {
-            uint32_t* d = reinterpret_cast<uint32_t*>(base + y * pitch);
-            for (uint32_t i = 0; i < rowBytes / 4; ++i) d[i] = p ^ d[i];
-          }
-        };
-        double engineSeconds = 0, baseSeconds = 0;
-        switch (op) {
-          case Op::Fill:
-            CompareSecondsPerCall(runEngine, fillRows, minSeconds, &engineSeconds, &baseSeconds);
-            break;
-          case Op::Copy:
-            CompareSecondsPerCall(runEngine, copyRows, minSeconds, &engineSeconds, &baseSeconds);
-            break;
-          case Op::Rop5A:
-          case Op::Rop66:
-          case Op::Rop88:
-          case Op::Pattern:
-            CompareSecondsPerCall(runEngine, xorRows, minSeconds, &engineSeconds, &baseSeconds);
-            break;
-        }
-        if (engine.Faults() != faultsBefore) {
-          std::fprintf(stderr, "z9sim bench: the engine refused the %s command\n", OpName(op));
-          return 1;
-        }
-        g_sink = mem[12345];
-        const double pixels = double(size) * size;
-        const double engineRate = pixels / engineSeconds / 1e6;
-        const double baseRate = pixels / baseSeconds / 1e6;
-        std::printf("%s %ux%u %ubpp engine %.0f Mpix/s baseline %.0f Mpix/s ratio %.2f\n",
-                    OpName(op), size, size, bpp, engineRate, baseRate, engineRate / baseRate);
-        std::fflush(stdout);
-      }
-  return 0;
-}
-
-int Bench(const std::vector<std::string>& args) {
-  bool quick = false;
+struct BenchArgs {
+  z9sim::bench::Options options;
   std::string what;
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      return 0;
-    }
-    if (a == "--quick") {
-      quick = true;
-      continue;
-    }
-    if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "z9sim bench: unknown option '%s'\n", a.c_str());
-      Usage(stderr);
-      return 2;
-    }
-    if (!what.empty()) {
-      std::fprintf(stderr, "z9sim bench: more than one benchmark named\n");
-      return 2;
-    }
-    what = a;
-  }
-  if (what.empty()) {
-    std::fprintf(stderr, "z9sim bench: name a benchmark (engine)\n");
-    Usage(stderr);
-    return 2;
-  }
-  if (what == "engine") return BenchEngine(quick);
-  std::fprintf(stderr, "z9sim bench: unknown benchmark '%s' (engine)\n", what.c_str());
-  return 2;
+  uint64_t seed = 1, calls = 0;
+};
+
+int Bench(BenchArgs& a) {
+  a.options.seed = static_cast<uint32_t>(a.seed);
+  a.options.calls = static_cast<uint32_t>(a.calls);
+  if (a.what == "engine") return z9sim::bench::BenchEngine(a.options);
+  if (a.what == "stack") return z9sim::bench::BenchStack(a.options);
+  return z9sim::Fail("bench", z9sim::kExitUsage,
+                     "unknown benchmark '" + a.what + "' (engine or stack)");
+}
+
+z9sim::CommandRun Define(CLI::App& app) {
+  auto a = std::make_shared<BenchArgs>();
+  app.add_option("BENCHMARK", a->what, "the benchmark to run: engine or stack")->required();
+  z9sim::AddFlag(app, "--quick", &a->options.quick, "short rounds (noisier numbers)");
+  app.add_option_function<std::string>(
+         "--format",
+         [a](const std::string& v) {
+           if (v != "text" && v != "csv")
+             throw CLI::ValidationError("--format", "'" + v + "' is not text or csv");
+           a->options.csv = v == "csv";
+         },
+         "csv: one comma-separated line per case, with a header line")
+      ->type_name("text|csv")
+      ->default_str("text");
+  app.add_option("--case", a->options.filter,
+                 "only the cases whose name contains TEXT (\"fill 10x10\")")
+      ->type_name("TEXT");
+  z9sim::AddNumberOption(app, "--seed", &a->seed, 0, 0xFFFFFFFFu, "seed of the random places")
+      ->default_str("1");
+  z9sim::AddNumberOption(app, "--calls", &a->calls, 1, 0xFFFFFFFFu,
+                         "fixed-count mode: run each side of each case N times");
+  app.footer(kFooter);
+  return [a] { return Bench(*a); };
 }
 
 }  // namespace
 
-Z9SIM_COMMAND(bench, "bench", "benchmarks: engine (the board's 2D engine)", Bench);
+Z9SIM_COMMAND(bench, "bench", "benchmarks: engine (the board's 2D engine), stack (the whole stack)",
+              Define);

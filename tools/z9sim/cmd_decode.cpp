@@ -4,31 +4,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "options.h"
 #include "engine2d/decode.h"
 
 namespace {
 
-void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: z9sim decode [--bpp 8|16|32] [FILE]\n\n"
-               "Reads a 2D-engine command trace from FILE (standard input when absent or\n"
-               "'-') and prints one line per command: operation, ROP, destination, source,\n"
-               "pattern, clip, colours and operands.\n\n"
-               "Trace format: every whitespace-separated token is a 32-bit hexadecimal\n"
-               "word, with or without 0x. Lines starting with '#' are comments; they are\n"
-               "printed as they stand and end the batch before them (a command never\n"
-               "continues across a comment). A comment '# global-descriptor WORD' sets\n"
-               "the screen's descriptor word, which sizes host colour rows sent to the\n"
-               "screen.\n\n"
-               "  --bpp N   depth of the screen until a global-descriptor comment (default 32)\n");
-}
+constexpr const char* kName = "decode";
+
+constexpr const char* kFooter =
+    "Reads a 2D-engine command trace from FILE (standard input when absent or\n"
+    "'-') and prints one line per command: operation, ROP, destination, source,\n"
+    "pattern, clip, colours and operands.\n\n"
+    "Trace format: every whitespace-separated token is a 32-bit hexadecimal\n"
+    "word, with or without 0x. Lines starting with '#' are comments; they are\n"
+    "printed (bytes outside printable ASCII as \\xNN) and end the batch before\n"
+    "them (a command never continues across a comment). A comment\n"
+    "'# global-descriptor WORD' sets the screen's descriptor word, which sizes\n"
+    "host colour rows sent to the screen.";
 
 bool ParseWord(const std::string& token, uint32_t* out) {
   std::string digits = token;
@@ -41,54 +42,29 @@ bool ParseWord(const std::string& token, uint32_t* out) {
   return true;
 }
 
-int Decode(const std::vector<std::string>& args) {
+struct DecodeOptions {
   std::string path;
-  uint32_t bpp = 32;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      return 0;
-    }
-    if (a == "--bpp") {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "z9sim decode: --bpp needs a value (8, 16 or 32)\n");
-        return 2;
-      }
-      const std::string& v = args[++i];
-      if (v != "8" && v != "16" && v != "32") {
-        std::fprintf(stderr, "z9sim decode: --bpp must be 8, 16 or 32, not '%s'\n", v.c_str());
-        return 2;
-      }
-      bpp = static_cast<uint32_t>(std::atoi(v.c_str()));
-      continue;
-    }
-    if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "z9sim decode: unknown option '%s'\n", a.c_str());
-      Usage(stderr);
-      return 2;
-    }
-    if (!path.empty()) {
-      std::fprintf(stderr, "z9sim decode: more than one file given\n");
-      return 2;
-    }
-    path = a;
-  }
+  uint64_t bpp = 32;
+};
 
+int Decode(const DecodeOptions& o) {
+  using z9sim::Fail;
+  const std::string& path = o.path;
   std::ifstream file;
   std::istream* in = &std::cin;
   if (!path.empty() && path != "-") {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+      return Fail(kName, z9sim::kExitFailure, "'" + path + "' is a folder, not a trace file");
     file.open(path);
-    if (!file) {
-      std::fprintf(stderr, "z9sim decode: cannot open '%s': %s\n", path.c_str(),
-                   std::strerror(errno));
-      return 1;
-    }
+    if (!file)
+      return Fail(kName, z9sim::kExitFailure,
+                  "cannot open '" + path + "': " + std::strerror(errno));
     in = &file;
   }
 
   z9::board::CommandDecoder decoder;
-  decoder.SetGlobalDescriptor(bpp << 16);
+  decoder.SetGlobalDescriptor(uint32_t(o.bpp) << 16);
   std::vector<uint32_t> batch;
   auto flush = [&] {
     for (const std::string& line : decoder.Decode(batch.data(), batch.size()))
@@ -102,16 +78,15 @@ int Decode(const std::vector<std::string>& args) {
     const size_t first = line.find_first_not_of(" \t\r");
     if (first != std::string::npos && line[first] == '#') {
       flush();
-      std::printf("%s\n", line.c_str() + first);
+      std::printf("%s\n", z9sim::Printable(std::string_view(line).substr(first)).c_str());
       std::istringstream words(line.substr(first + 1));
       std::string key, value;
       if (words >> key >> value && key == "global-descriptor") {
         uint32_t word = 0;
-        if (!ParseWord(value, &word)) {
-          std::fprintf(stderr, "z9sim decode: line %zu: '%s' is not a hexadecimal word\n",
-                       lineNo, value.c_str());
-          return 1;
-        }
+        if (!ParseWord(value, &word))
+          return Fail(kName, z9sim::kExitFailure,
+                      "line " + std::to_string(lineNo) + ": '" + value +
+                          "' is not a hexadecimal word");
         decoder.SetGlobalDescriptor(word);
       }
       continue;
@@ -120,22 +95,37 @@ int Decode(const std::vector<std::string>& args) {
     std::string token;
     while (tokens >> token) {
       uint32_t word = 0;
-      if (!ParseWord(token, &word)) {
-        std::fprintf(stderr, "z9sim decode: line %zu: '%s' is not a hexadecimal word\n", lineNo,
-                     token.c_str());
-        return 1;
-      }
+      if (!ParseWord(token, &word))
+        return Fail(kName, z9sim::kExitFailure,
+                    "line " + std::to_string(lineNo) + ": '" + token +
+                        "' is not a hexadecimal word");
       batch.push_back(word);
     }
   }
-  if (in->bad()) {
-    std::fprintf(stderr, "z9sim decode: error reading input\n");
-    return 1;
-  }
+  if (in->bad())
+    return Fail(kName, z9sim::kExitFailure,
+                "error reading " + (in == &file ? "'" + path + "'" : std::string("standard input")));
   flush();
   return 0;
 }
 
+z9sim::CommandRun Define(CLI::App& app) {
+  auto o = std::make_shared<DecodeOptions>();
+  app.add_option("FILE", o->path, "the trace to read (default: standard input)");
+  app.add_option_function<std::string>(
+         "--bpp",
+         [o](const std::string& v) {
+           if (v != "8" && v != "16" && v != "32")
+             throw CLI::ValidationError("--bpp", "'" + v + "' is not 8, 16 or 32");
+           o->bpp = std::stoul(v);
+         },
+         "depth of the screen until a global-descriptor comment")
+      ->type_name("8|16|32")
+      ->default_str("32");
+  app.footer(kFooter);
+  return [o] { return Decode(*o); };
+}
+
 }  // namespace
 
-Z9SIM_COMMAND(decode, "decode", "decode a 2D-engine command trace", Decode);
+Z9SIM_COMMAND(decode, "decode", "decode a 2D-engine command trace", Define);

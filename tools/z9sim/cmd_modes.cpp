@@ -1,6 +1,9 @@
 // z9sim modes: the mode records the driver reports through DrvGetModes.
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "command.h"
 #include "options.h"
@@ -9,16 +12,15 @@
 
 namespace {
 
-void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: z9sim modes [--chip A|B|C] [--settings [FILE]]\n\n"
-               "Loads the driver, boots a board of the chosen chip variant (default B)\n"
-               "and prints every mode record DrvGetModes returns, one per line as\n"
-               "WIDTHxHEIGHTxBPP@HZ.\n\n"
-               "--settings writes the list into the emulated display's settings file\n"
-               "that jwlaunch reads (FILE, else $Z9_DISPLAY_SETTINGS or z9display.txt\n"
-               "on drive C:), keeping the current mode when the driver lists it.\n");
-}
+constexpr const char* kName = "modes";
+
+constexpr const char* kFooter =
+    "Loads the driver, boots a board of the chosen chip variant and prints every\n"
+    "mode record DrvGetModes returns, one per line as WIDTHxHEIGHTxBPP@HZ.\n\n"
+    "--settings writes the list into the emulated display's settings file that\n"
+    "jwlaunch reads (FILE, else $Z9_DISPLAY_SETTINGS or z9display.txt on drive\n"
+    "C:), keeping the current mode when the driver lists it; missing folders\n"
+    "are created.";
 
 // Replaces the settings file's mode list with the driver's modes.
 int WriteSettings(const std::vector<DEVMODEW>& modes) {
@@ -30,9 +32,14 @@ int WriteSettings(const std::vector<DEVMODEW>& modes) {
   settings.current = settings.modes.front();
   for (const auto& m : settings.modes)
     if (haveOld && m == old.current) settings.current = m;
+  const std::string path = z9::win32::DisplaySettingsPath();
+  std::string error;
+  if (!z9sim::MakeParentFolders(path, &error)) return z9sim::Fail(kName, z9sim::kExitFailure, error);
+  errno = 0;
   if (z9::win32::SaveDisplaySettings(settings) != z9::win32::SettingsStatus::Ok) {
-    std::fprintf(stderr, "z9sim modes: cannot write %s\n", z9::win32::DisplaySettingsPath().c_str());
-    return 1;
+    const int reason = errno;
+    return z9sim::Fail(kName, z9sim::kExitFailure,
+                       "cannot write " + path + (reason ? std::string(": ") + std::strerror(reason) : ""));
   }
   std::fprintf(stderr, "z9sim modes: wrote %zu modes to %s (current %s)\n", settings.modes.size(),
                z9::win32::DisplaySettingsPath().c_str(),
@@ -40,51 +47,42 @@ int WriteSettings(const std::vector<DEVMODEW>& modes) {
   return 0;
 }
 
-int Modes(const std::vector<std::string>& args) {
-  z9::miniport::MiniportConfig config;
+struct ModesOptions {
+  z9::miniport::Chip chip = z9::miniport::Chip::B;
+  std::string settingsFile;
   bool writeSettings = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--settings") {
-      writeSettings = true;
-      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0)
-        setenv("Z9_DISPLAY_SETTINGS", args[++i].c_str(), 1);
-      continue;
-    }
-    if (args[i] == "--help" || args[i] == "-h") {
-      Usage(stdout);
-      return 0;
-    }
-    if (args[i] == "--chip" && i + 1 < args.size()) {
-      if (!z9sim::ParseChip(args[++i], &config.chip)) {
-        std::fprintf(stderr, "z9sim modes: unknown chip '%s' (A, B or C)\n", args[i].c_str());
-        return 2;
-      }
-      continue;
-    }
-    std::fprintf(stderr, "z9sim modes: unexpected argument '%s'\n", args[i].c_str());
-    Usage(stderr);
-    return 2;
-  }
+};
+
+int Modes(const ModesOptions& o) {
+  using z9sim::Fail;
+  if (!o.settingsFile.empty()) setenv("Z9_DISPLAY_SETTINGS", o.settingsFile.c_str(), 1);
+  z9::miniport::MiniportConfig config;
+  config.chip = o.chip;
   z9::World world(config);
   std::string error;
-  if (!world.Start(&error)) {
-    std::fprintf(stderr, "z9sim modes: the board did not start: %s\n", error.c_str());
-    return 1;
-  }
+  if (!world.Start(&error)) return Fail(kName, z9sim::kExitFailure, "the board did not start: " + error);
   auto session = z9::DriverSession::Open(world, z9::DriverPath(), &error);
-  if (!session) {
-    std::fprintf(stderr, "z9sim modes: no driver available: %s\n", error.c_str());
-    return 3;
-  }
+  if (!session) return Fail(kName, z9sim::kExitNoDriver, "no driver available: " + error);
   auto modes = session->Modes();
-  if (modes.empty()) {
-    std::fprintf(stderr, "z9sim modes: the driver reported no modes\n");
-    return 1;
-  }
+  if (modes.empty()) return Fail(kName, z9sim::kExitFailure, "the driver reported no modes");
   for (const DEVMODEW& m : modes) std::printf("%s\n", z9::ModeName(m).c_str());
-  return writeSettings ? WriteSettings(modes) : 0;
+  return o.writeSettings ? WriteSettings(modes) : 0;
+}
+
+z9sim::CommandRun Define(CLI::App& app) {
+  auto o = std::make_shared<ModesOptions>();
+  z9sim::AddChipOption(app, &o->chip);
+  CLI::Option* settings =
+      app.add_option("--settings", o->settingsFile, "write the list into the display settings file")
+          ->expected(0, 1)
+          ->type_name("[FILE]");
+  app.footer(kFooter);
+  return [o, settings] {
+    o->writeSettings = settings->count() > 0;
+    return Modes(*o);
+  };
 }
 
 }  // namespace
 
-Z9SIM_COMMAND(modes, "modes", "list the display modes the driver reports", Modes);
+Z9SIM_COMMAND(modes, "modes", "list the display modes the driver reports", Define);

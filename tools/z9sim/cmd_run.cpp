@@ -2,7 +2,6 @@
 // the software reference) and saves what the monitor shows as a PNG.
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "engine/frontend/canvas.h"
 #include "engine/software_calls.h"
 #include "engine/frontend/scenes.h"
+#include "driver_world.h"
 #include "options.h"
 #include "world.h"
 
@@ -19,36 +19,30 @@ namespace {
 
 using z9::frontend::Canvas;
 
-void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: z9sim run SCENE [--mode WxHxBPP@HZ] [--chip A|B|C] [--reference]\n"
-               "                 [--out FILE.png] [--summary]\n\n"
-               "Draws SCENE through the front end and writes the picture (default\n"
-               "out/SCENE.png). With --reference the scene is drawn entirely by the\n"
-               "engine's software routines on a plain bitmap of the mode's size and\n"
-               "depth; otherwise the driver draws it on a board of the chosen chip\n"
-               "(default B) and the picture is the board's scan-out. The default mode\n"
-               "is 800x600x32@60. --summary prints what the driver did: drawing calls by\n"
-               "entry point, engine commands and kicks, and calls it handed back to\n"
-               "the engine's software routines.\n\n"
-               "A scene of several frames writes one picture per frame, FILE-1.png,\n"
-               "FILE-2.png... (default out/SCENE-1.png...), and prints what each shows.\n"
-               "The pointer scene sets one pointer shape per frame: arrows and\n"
-               "crosshairs at the marked positions, corners and edges go to the\n"
-               "hardware pointer where the mode has one; the colour arrow and the\n"
-               "64-row arrow are declined by the driver and drawn by the front end onto\n"
-               "the picture. The reference shows no pointer.\n\nscenes:\n");
-  for (const z9::frontend::Scene& s : z9::frontend::Scenes())
-    std::fprintf(out, "  %-10s %s\n", s.name, s.summary);
-}
+constexpr const char* kName = "run";
 
-const char* ChipName(z9::miniport::Chip chip) {
-  switch (chip) {
-    case z9::miniport::Chip::A: return "A";
-    case z9::miniport::Chip::B: return "B";
-    case z9::miniport::Chip::C: return "C";
-  }
-  return "?";
+constexpr const char* kFooter =
+    "Draws SCENE through the front end and writes the picture (default\n"
+    "out/SCENE.png, out/SCENE-ref.png with --reference); missing folders are\n"
+    "created. With --reference the scene is drawn entirely by the engine's\n"
+    "software routines on a plain bitmap of the mode's size and depth;\n"
+    "otherwise the driver draws it on a board of the chosen chip and the\n"
+    "picture is the board's scan-out. --summary prints what the driver did:\n"
+    "drawing calls by entry point, engine commands and kicks, and calls it\n"
+    "handed back to the engine's software routines.\n\n"
+    "A scene of several frames writes one picture per frame, FILE-1.png,\n"
+    "FILE-2.png... (default out/SCENE-1.png...), and prints what each shows.\n"
+    "The pointer scene sets one pointer shape per frame: arrows and\n"
+    "crosshairs at the marked positions, corners and edges go to the\n"
+    "hardware pointer where the mode has one; the colour arrow and the\n"
+    "64-row arrow are declined by the driver and drawn by the front end onto\n"
+    "the picture. The reference shows no pointer.";
+
+std::string SceneList() {
+  std::string text = "scenes:";
+  for (const z9::frontend::Scene& s : z9::frontend::Scenes())
+    text += std::string("\n  ") + s.name + "  " + s.summary;
+  return text;
 }
 
 const char* EntryName(ULONG index) {
@@ -71,8 +65,7 @@ const char* EntryName(ULONG index) {
 void PrintSummary(const z9sim::ModeChoice& mode, z9::miniport::Chip chip, const Canvas& canvas,
                   z9::board::Board& board, const z9::eng::SoftwareCallCounts& before) {
   const Canvas::Counts& counts = canvas.counts();
-  std::printf("mode %lux%lux%lu@%lu, chip %s\n", mode.width, mode.height, mode.bpp, mode.hz,
-              ChipName(chip));
+  std::printf("mode %s, chip %s\n", mode.Name().c_str(), z9sim::ChipName(chip));
   std::printf("drawing calls to the driver: %lu", (unsigned long)counts.driver);
   const char* sep = " (";
   for (ULONG i = 0; i < INDEX_LAST; ++i) {
@@ -110,55 +103,23 @@ ULONG FormatForBpp(unsigned long bpp) {
   }
 }
 
-int Run(const std::vector<std::string>& args) {
-  z9::miniport::MiniportConfig config;
-  z9sim::ModeChoice mode;
-  bool reference = false;
-  bool summary = false;
+struct RunOptions {
   std::string scene, out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      return 0;
-    } else if (a == "--reference") {
-      reference = true;
-    } else if (a == "--summary") {
-      summary = true;
-    } else if (a == "--mode" && i + 1 < args.size()) {
-      if (!z9sim::ParseMode(args[++i], &mode)) {
-        std::fprintf(stderr, "z9sim run: bad mode '%s' (WxHxBPP@HZ)\n", args[i].c_str());
-        return 2;
-      }
-    } else if (a == "--chip" && i + 1 < args.size()) {
-      if (!z9sim::ParseChip(args[++i], &config.chip)) {
-        std::fprintf(stderr, "z9sim run: unknown chip '%s' (A, B or C)\n", args[i].c_str());
-        return 2;
-      }
-    } else if (a == "--out" && i + 1 < args.size()) {
-      out = args[++i];
-    } else if (scene.empty() && !a.empty() && a[0] != '-') {
-      scene = a;
-    } else {
-      std::fprintf(stderr, "z9sim run: unexpected argument '%s'\n", a.c_str());
-      Usage(stderr);
-      return 2;
-    }
-  }
-  if (scene.empty()) {
-    Usage(stderr);
-    return 2;
-  }
-  const z9::frontend::Scene* s = z9::frontend::FindScene(scene);
-  if (!s) {
-    std::fprintf(stderr, "z9sim run: unknown scene '%s' (try 'z9sim run --help')\n",
-                 scene.c_str());
-    return 2;
-  }
-  if (!mode.given) mode = z9sim::ModeChoice{true, 800, 600, 32, 60};
-  if (out.empty()) out = "out/" + scene + (reference ? "-ref" : "") + ".png";
+  z9sim::ModeChoice mode;
+  z9::miniport::Chip chip = z9::miniport::Chip::B;
+  bool reference = false, summary = false;
+};
 
+int Run(RunOptions o) {
+  using z9sim::Fail;
+  const z9::frontend::Scene* s = z9::frontend::FindScene(o.scene);
+  if (!s)
+    return Fail(kName, z9sim::kExitUsage,
+                "unknown scene '" + o.scene + "' (try 'z9sim run --help')");
+  if (o.out.empty()) o.out = "out/" + o.scene + (o.reference ? "-ref" : "") + ".png";
   std::string error;
+  if (!z9sim::MakeParentFolders(o.out, &error)) return Fail(kName, z9sim::kExitFailure, error);
+
   z9::Image picture;
   std::vector<std::pair<std::string, z9::Image>> frames;  // (what it shows, picture)
   auto takePictures = [&](Canvas& canvas) {
@@ -171,82 +132,60 @@ int Run(const std::vector<std::string>& args) {
       frames.emplace_back(what, canvas.Picture());
     }
   };
-  if (reference) {
-    ULONG format = FormatForBpp(mode.bpp);
-    if (!format) {
-      std::fprintf(stderr, "z9sim run: no reference format for %lu bpp\n", mode.bpp);
-      return 2;
-    }
-    auto canvas = Canvas::Reference(SIZEL{LONG(mode.width), LONG(mode.height)}, format);
-    if (!canvas) {
-      std::fprintf(stderr, "z9sim run: cannot make a %lux%lu reference bitmap\n", mode.width,
-                   mode.height);
-      return 1;
-    }
-    if (!s->draw(*canvas, &error)) {
-      std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
-      return 1;
-    }
+  if (o.reference) {
+    ULONG format = FormatForBpp(o.mode.bpp);
+    if (!format)
+      return Fail(kName, z9sim::kExitUsage,
+                  "no reference format for " + std::to_string(o.mode.bpp) + " bpp (8, 16, 24 or 32)");
+    auto canvas = Canvas::Reference(SIZEL{LONG(o.mode.width), LONG(o.mode.height)}, format);
+    if (!canvas)
+      return Fail(kName, z9sim::kExitFailure, "cannot make a reference bitmap of " + o.mode.Name());
+    if (!s->draw(*canvas, &error)) return Fail(kName, z9sim::kExitFailure, error);
     takePictures(*canvas);
   } else {
-    z9::World world(config);
-    if (!world.Start(&error)) {
-      std::fprintf(stderr, "z9sim run: the board did not start: %s\n", error.c_str());
-      return 1;
-    }
-    auto session = z9::DriverSession::Open(world, z9::DriverPath(), &error);
-    if (!session) {
-      std::fprintf(stderr, "z9sim run: no driver available: %s\n", error.c_str());
-      return 3;
-    }
-    if (!session->Enable(ULONG(mode.width), ULONG(mode.height), ULONG(mode.bpp), ULONG(mode.hz),
-                         &error)) {
-      std::fprintf(stderr, "z9sim run: the driver did not enable the mode: %s\n", error.c_str());
-      return 1;
-    }
-    auto canvas = Canvas::OnDevice(session->Device(), [&] { return world.Board().ScanOut(); });
-    if (!canvas) {
-      std::fprintf(stderr, "z9sim run: the driver's device has no screen surface\n");
-      return 1;
-    }
+    z9sim::DriverWorld w;
+    if (int status = z9sim::OpenDriverWorld(kName, o.chip, o.mode, &w)) return status;
+    z9::World& world = *w.world;
+    auto canvas = Canvas::OnDevice(w.session->Device(), [&] { return world.Board().ScanOut(); });
+    if (!canvas) return Fail(kName, z9sim::kExitFailure, "the driver's device has no screen surface");
     const z9::eng::SoftwareCallCounts before = z9::eng::SoftwareCalls();
-    if (!s->draw(*canvas, &error)) {
-      std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
-      return 1;
-    }
+    if (!s->draw(*canvas, &error)) return Fail(kName, z9sim::kExitFailure, error);
     takePictures(*canvas);
-    if (summary) PrintSummary(mode, config.chip, *canvas, world.Board(), before);
+    if (o.summary) PrintSummary(o.mode, o.chip, *canvas, world.Board(), before);
     auto faults = world.Board().Faults();
     if (faults.Total())
-      std::fprintf(stderr, "z9sim run: the board counted %u faults\n", faults.Total());
+      Fail(kName, 0, "the board counted " + std::to_string(faults.Total()) + " faults");
   }
-  std::error_code ec;
-  std::filesystem::path parent = std::filesystem::path(out).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   if (!s->frame) {
-    if (!z9::WritePng(picture, out, &error)) {
-      std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
-      return 1;
-    }
-    std::printf("%s: %dx%d\n", out.c_str(), picture.width, picture.height);
+    if (!z9::WritePng(picture, o.out, &error)) return Fail(kName, z9sim::kExitFailure, error);
+    std::printf("%s: %dx%d\n", o.out.c_str(), picture.width, picture.height);
     return 0;
   }
   // FILE.png becomes FILE-1.png, FILE-2.png...
-  std::filesystem::path base(out);
+  std::filesystem::path base(o.out);
   std::string stem = (base.parent_path() / base.stem()).string();
   std::string ext = base.has_extension() ? base.extension().string() : std::string(".png");
   for (size_t k = 0; k < frames.size(); ++k) {
     std::string file = stem + "-" + std::to_string(k + 1) + ext;
-    if (!z9::WritePng(frames[k].second, file, &error)) {
-      std::fprintf(stderr, "z9sim run: %s\n", error.c_str());
-      return 1;
-    }
+    if (!z9::WritePng(frames[k].second, file, &error)) return Fail(kName, z9sim::kExitFailure, error);
     std::printf("%s: %dx%d: %s\n", file.c_str(), frames[k].second.width,
                 frames[k].second.height, frames[k].first.c_str());
   }
   return 0;
 }
 
+z9sim::CommandRun Define(CLI::App& app) {
+  auto o = std::make_shared<RunOptions>();
+  app.add_option("SCENE", o->scene, "the scene to draw (listed below)")->required();
+  z9sim::AddModeOption(app, &o->mode);
+  z9sim::AddChipOption(app, &o->chip);
+  z9sim::AddFlag(app, "--reference", &o->reference, "draw with the engine's software routines only");
+  z9sim::AddFlag(app, "--summary", &o->summary, "print what the driver did");
+  z9sim::AddOutOption(app, &o->out, "the picture to write (default out/SCENE.png)");
+  app.footer(std::string(kFooter) + "\n\n" + SceneList());
+  return [o] { return Run(*o); };
+}
+
 }  // namespace
 
-Z9SIM_COMMAND(run, "run", "draw a scene and save what the monitor shows as a PNG", Run);
+Z9SIM_COMMAND(run, "run", "draw a scene and save what the monitor shows as a PNG", Define);

@@ -1,8 +1,6 @@
 // z9sim verify: draws the same calls through the driver on an emulated
 // board and on the software reference, and compares the pictures.
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <cstdlib>
 #include <memory>
 
@@ -10,6 +8,7 @@
 #include "engine/frontend/canvas.h"
 #include "engine/frontend/picture.h"
 #include "engine/frontend/scenes.h"
+#include "driver_world.h"
 #include "options.h"
 #include "world.h"
 
@@ -17,110 +16,53 @@ namespace {
 
 using z9::frontend::Canvas;
 
-void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: z9sim verify SCENE [options]\n"
-               "       z9sim verify --random N --seed S [--case K] [options]\n\n"
-               "options: [--mode WxHxBPP@HZ] [--chip A|B|C] [--out-dir DIR]\n\n"
-               "Draws a scene, or N seeded random cases (each a background and one\n"
-               "operation), through the driver on a board (default chip B, mode\n"
-               "640x480x32@60) and on the software reference, and compares what the\n"
-               "monitor shows with the reference bitmap. --case K replays case K only.\n"
-               "A mismatch prints the case, its operation and the first differing\n"
-               "pixel and writes DIR/NAME-expected.png, -actual.png and -diff.png\n"
-               "(DIR defaults to out). The last line is 'mismatched pixels: K'; the\n"
-               "exit status is 0 only when K is 0, 1 when pixels differ, 2 for bad\n"
-               "arguments and 3 when no driver is available.\n");
-}
+constexpr const char* kName = "verify";
 
-bool ParseCount(const std::string& text, unsigned long* value) {
-  char* end = nullptr;
-  *value = std::strtoul(text.c_str(), &end, 10);
-  return !text.empty() && end && *end == '\0';
-}
+constexpr const char* kFooter =
+    "Draws a scene, or N seeded random cases (each a background and one\n"
+    "operation), through the driver on a board and on the software reference,\n"
+    "and compares what the monitor shows with the reference bitmap. --case K\n"
+    "replays case K of the N only. A mismatch prints the case, its operation\n"
+    "and the first differing pixel and writes DIR/verify-NAME-expected.png,\n"
+    "-actual.png and -diff.png (NAME is the scene, or seed-S-case-K; DIR is\n"
+    "--out, default out, created when missing). The last line is 'mismatched\n"
+    "pixels: K'; the exit status is 0 only when K is 0, 1 when pixels differ,\n"
+    "2 for bad arguments and 3 when no driver is available.";
 
-int Verify(const std::vector<std::string>& args) {
-  z9::miniport::MiniportConfig config;
-  z9sim::ModeChoice mode;
+struct VerifyOptions {
   std::string scene, outDir = "out";
-  unsigned long random = 0, seed = 1, only = 0;
+  z9sim::ModeChoice mode;
+  z9::miniport::Chip chip = z9::miniport::Chip::B;
+  uint64_t random = 0, seed = 1, only = 0;
   bool randomGiven = false, caseGiven = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    bool next = i + 1 < args.size();
-    if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      return 0;
-    } else if (a == "--mode" && next) {
-      if (!z9sim::ParseMode(args[++i], &mode)) {
-        std::fprintf(stderr, "z9sim verify: bad mode '%s' (WxHxBPP@HZ)\n", args[i].c_str());
-        return 2;
-      }
-    } else if (a == "--chip" && next) {
-      if (!z9sim::ParseChip(args[++i], &config.chip)) {
-        std::fprintf(stderr, "z9sim verify: unknown chip '%s' (A, B or C)\n", args[i].c_str());
-        return 2;
-      }
-    } else if (a == "--random" && next && ParseCount(args[i + 1], &random)) {
-      randomGiven = true;
-      ++i;
-    } else if (a == "--seed" && next && ParseCount(args[i + 1], &seed)) {
-      ++i;
-    } else if (a == "--case" && next && ParseCount(args[i + 1], &only)) {
-      caseGiven = true;
-      ++i;
-    } else if (a == "--out-dir" && next) {
-      outDir = args[++i];
-    } else if (scene.empty() && !randomGiven && !a.empty() && a[0] != '-') {
-      scene = a;
-    } else {
-      std::fprintf(stderr, "z9sim verify: unexpected argument '%s'\n", a.c_str());
-      Usage(stderr);
-      return 2;
-    }
-  }
+};
+
+int Verify(const VerifyOptions& o) {
+  using z9sim::Fail;
   const z9::frontend::Scene* s = nullptr;
-  if (randomGiven == !scene.empty()) {
-    Usage(stderr);
-    return 2;
-  }
-  if (!scene.empty() && !(s = z9::frontend::FindScene(scene))) {
-    std::fprintf(stderr, "z9sim verify: unknown scene '%s'\n", scene.c_str());
-    return 2;
-  }
-  if (caseGiven && only >= random) {
-    std::fprintf(stderr, "z9sim verify: case %lu is not among the %lu cases\n", only, random);
-    return 2;
-  }
-  if (!mode.given) mode = z9sim::ModeChoice{true, 640, 480, 32, 60};
+  if (o.randomGiven == !o.scene.empty())
+    return Fail(kName, z9sim::kExitUsage,
+                "name a SCENE or give --random N, not both (try 'z9sim verify --help')");
+  if (!o.scene.empty() && !(s = z9::frontend::FindScene(o.scene)))
+    return Fail(kName, z9sim::kExitUsage,
+                "unknown scene '" + o.scene + "' (try 'z9sim run --help')");
+  if (o.caseGiven && !o.randomGiven)
+    return Fail(kName, z9sim::kExitUsage, "--case needs --random N");
+  if (o.caseGiven && o.only >= o.random)
+    return Fail(kName, z9sim::kExitUsage,
+                "--case: case " + std::to_string(o.only) + " is not among the " +
+                    std::to_string(o.random) + " cases (0 to " + std::to_string(o.random - 1) + ")");
+  const std::string& outDir = o.outDir;
+  const uint64_t seed = o.seed;
 
   std::string error;
-  z9::World world(config);
-  if (!world.Start(&error)) {
-    std::fprintf(stderr, "z9sim verify: the board did not start: %s\n", error.c_str());
-    return 1;
-  }
-  auto session = z9::DriverSession::Open(world, z9::DriverPath(), &error);
-  if (!session) {
-    std::fprintf(stderr, "z9sim verify: no driver available: %s\n", error.c_str());
-    return 3;
-  }
-  if (!session->Enable(ULONG(mode.width), ULONG(mode.height), ULONG(mode.bpp), ULONG(mode.hz),
-                       &error)) {
-    std::fprintf(stderr, "z9sim verify: the driver did not enable the mode: %s\n",
-                 error.c_str());
-    return 1;
-  }
-  auto device = Canvas::OnDevice(session->Device(), [&] { return world.Board().ScanOut(); });
-  if (!device) {
-    std::fprintf(stderr, "z9sim verify: the driver's device has no screen surface\n");
-    return 1;
-  }
+  z9sim::DriverWorld w;
+  if (int status = z9sim::OpenDriverWorld(kName, o.chip, o.mode, &w)) return status;
+  z9::World& world = *w.world;
+  auto device = Canvas::OnDevice(w.session->Device(), [&] { return world.Board().ScanOut(); });
+  if (!device) return Fail(kName, z9sim::kExitFailure, "the driver's device has no screen surface");
   auto reference = Canvas::ReferenceLike(*device);
-  if (!reference) {
-    std::fprintf(stderr, "z9sim verify: cannot make the reference bitmap\n");
-    return 1;
-  }
+  if (!reference) return Fail(kName, z9sim::kExitFailure, "cannot make the reference bitmap");
 
   uint64_t mismatched = 0;
   auto check = [&](const std::string& name, const std::string& what) {
@@ -141,23 +83,20 @@ int Verify(const std::vector<std::string>& args) {
       std::printf("%s: %s: %llu pixels differ, first at (%d, %d): expected %06X, actual %06X\n",
                   name.c_str(), what.c_str(), (unsigned long long)c.mismatched, c.x, c.y,
                   c.expected, c.actual);
-    std::error_code ec;
-    std::filesystem::create_directories(outDir, ec);
     std::string prefix = outDir + "/verify-" + name;
-    if (!z9::frontend::WriteComparisonPngs(prefix, expected, actual, &error))
-      std::fprintf(stderr, "z9sim verify: %s\n", error.c_str());
+    if (!z9sim::MakeFolders(outDir, &error) ||
+        !z9::frontend::WriteComparisonPngs(prefix, expected, actual, &error))
+      Fail(kName, 0, error);
   };
 
   if (s) {
-    if (!s->draw(*device, &error) || !s->draw(*reference, &error)) {
-      std::fprintf(stderr, "z9sim verify: %s\n", error.c_str());
-      return 1;
-    }
-    check(scene, "scene " + scene);
+    if (!s->draw(*device, &error) || !s->draw(*reference, &error))
+      return Fail(kName, z9sim::kExitFailure, error);
+    check(o.scene, "scene " + o.scene);
   } else {
-    for (unsigned long k = caseGiven ? only : 0; k < (caseGiven ? only + 1 : random); ++k) {
-      std::string what = z9::frontend::DrawRandomCase(*device, uint32_t(seed), uint32_t(k));
-      z9::frontend::DrawRandomCase(*reference, uint32_t(seed), uint32_t(k));
+    for (uint64_t k = o.caseGiven ? o.only : 0; k < (o.caseGiven ? o.only + 1 : o.random); ++k) {
+      std::string what = z9::frontend::DrawRandomCase(*device, seed, uint32_t(k));
+      z9::frontend::DrawRandomCase(*reference, seed, uint32_t(k));
       check("seed-" + std::to_string(seed) + "-case-" + std::to_string(k), what);
     }
   }
@@ -169,7 +108,32 @@ int Verify(const std::vector<std::string>& args) {
   return mismatched ? 1 : 0;
 }
 
+z9sim::CommandRun Define(CLI::App& app) {
+  auto o = std::make_shared<VerifyOptions>();
+  app.add_option("SCENE", o->scene, "the scene to check ('z9sim run --help' lists them)");
+  CLI::Option* random = z9sim::AddNumberOption(app, "--random", &o->random, 1, 0xFFFFFFFFu,
+                                                "check N seeded random cases instead of a scene");
+  z9sim::AddNumberOption(app, "--seed", &o->seed, 0, UINT64_MAX, "seed of the random cases")
+      ->type_name("S")
+      ->default_str("1");
+  CLI::Option* only =
+      z9sim::AddNumberOption(app, "--case", &o->only, 0, 0xFFFFFFFEu, "replay case K only")
+          ->type_name("K");
+  z9sim::AddModeOption(app, &o->mode);
+  z9sim::AddChipOption(app, &o->chip);
+  z9sim::AddOutOption(app, &o->outDir, "folder for the pictures of a mismatch")
+      ->type_name("DIR")
+      ->default_str("out");
+  app.add_option("--out-dir", o->outDir)->group("");  // the former name of --out
+  app.footer(kFooter);
+  return [o, random, only] {
+    o->randomGiven = random->count() > 0;
+    o->caseGiven = only->count() > 0;
+    return Verify(*o);
+  };
+}
+
 }  // namespace
 
 Z9SIM_COMMAND(verify, "verify", "compare the driver's picture with the software reference",
-              Verify);
+              Define);

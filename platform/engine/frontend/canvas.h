@@ -29,7 +29,7 @@
 #include "engine/frontend/font.h"
 #include "engine/path.h"
 #include "engine/region.h"
-#include "image.h"
+#include "image/image.h"
 
 namespace z9::frontend {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "image.h"
+#include "image/image.h"
 
 namespace z9::frontend {
 

@@ -16,9 +16,17 @@ using z9::eng::Region;
 
 class Random {
  public:
-  Random(uint32_t seed, uint32_t index) {
-    std::seed_seq seq{seed, index, 0x5A39u};
-    rng_.seed(seq);
+  // Seeds below 2^32 keep the sequence they always had, so a case reported
+  // earlier replays the same; the high half of a larger seed joins at the end.
+  Random(uint64_t seed, uint32_t index) {
+    const uint32_t low = uint32_t(seed), high = uint32_t(seed >> 32);
+    if (high) {
+      std::seed_seq seq{low, index, 0x5A39u, high};
+      rng_.seed(seq);
+    } else {
+      std::seed_seq seq{low, index, 0x5A39u};
+      rng_.seed(seq);
+    }
   }
   LONG Int(LONG lo, LONG hi) { return std::uniform_int_distribution<LONG>(lo, hi)(rng_); }
   bool Chance(int percent) { return Int(0, 99) < percent; }
@@ -132,7 +140,7 @@ Bitmap RandomHostBitmap(Random& rnd, Canvas& c, SIZEL size, std::string* text) {
 
 }  // namespace
 
-std::string DrawRandomCase(Canvas& c, uint32_t seed, uint32_t index) {
+std::string DrawRandomCase(Canvas& c, uint64_t seed, uint32_t index) {
   Random rnd(seed, index);
   SIZEL s = c.size();
   // Background.

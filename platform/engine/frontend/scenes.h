@@ -29,6 +29,6 @@ const Scene* FindScene(const std::string& name);
 // Random case number index of the run with seed: a fresh background and one
 // drawing operation of any kind, clip and brush; returns what it drew. The
 // same seed and index always give the same calls.
-std::string DrawRandomCase(Canvas& canvas, uint32_t seed, uint32_t index);
+std::string DrawRandomCase(Canvas& canvas, uint64_t seed, uint32_t index);
 
 }  // namespace z9::frontend

@@ -8,6 +8,7 @@
 #include "engine/render/bits.h"
 #include "engine/render/brush.h"
 #include "engine/render/clip.h"
+#include "engine/render/fast_paths.h"
 #include "engine/render/pixels.h"
 #include "engine/render/rop.h"
 #include "engine/render/surface_hooks.h"
@@ -61,9 +62,38 @@ BOOL BlitRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, const std::ve
   ULONG dstFormat = psoTrg->iBitmapFormat;
   ULONG mask = PixelMask(dstFormat);
 
+  const bool usesSource = Rop3UsesSource(fore) || Rop3UsesSource(back);
+  if (usesSource && (!psoSrc || !pptlSrc)) return FALSE;
+  bool usesPattern = Rop3UsesPattern(fore) || Rop3UsesPattern(back);
+  if (usesPattern && !pattern) return FALSE;
+  if (fore == back) {
+    // One ROP throughout: the fast paths take it when the source needs no
+    // translation.
+    const bool plainSource = !usesSource || (psoSrc->iBitmapFormat == dstFormat &&
+                                             (!pxlo || (pxlo->flXlate & XO_TRIVIAL)));
+    if (plainSource) {
+      FastBlit call;
+      call.target = psoTrg;
+      call.source = usesSource ? psoSrc : nullptr;
+      call.rects = &rects;
+      call.box = box;
+      if (usesSource) {
+        call.dx = pptlSrc->x - trg.left;
+        call.dy = pptlSrc->y - trg.top;
+      }
+      call.pattern = usesPattern ? pattern : nullptr;
+      call.brushOrg = brushOrg;
+      call.rop3 = fore;
+      switch (TryFastBlit(call)) {
+        case FastResult::kDrawn: return TRUE;
+        case FastResult::kFailed: return FALSE;
+        case FastResult::kDeclined: break;
+      }
+    }
+  }
+
   Block src, msk;
-  if (Rop3UsesSource(fore) || Rop3UsesSource(back)) {
-    if (!psoSrc || !pptlSrc) return FALSE;
+  if (usesSource) {
     Translator xlate(pxlo, psoSrc->iBitmapFormat, dstFormat);
     if (!ReadBlock(psoSrc, box, pptlSrc->x - trg.left, pptlSrc->y - trg.top, &xlate, &src))
       return FALSE;
@@ -73,9 +103,6 @@ BOOL BlitRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, const std::ve
     if (!ReadBlock(psoMask, box, pptlMask->x - trg.left, pptlMask->y - trg.top, nullptr, &msk))
       return FALSE;
   }
-  bool usesPattern = Rop3UsesPattern(fore) || Rop3UsesPattern(back);
-  if (usesPattern && !pattern) return FALSE;
-
   SurfaceWrite write(psoTrg, box);
   if (!write.valid()) return FALSE;
   Bits& dst = write.bits();

@@ -11,6 +11,7 @@ Bits::Bits(SURFOBJ* pso, const RECTL& rect, Access access) : access_(access), re
   format_ = pso->iBitmapFormat;
   ULONG bpp = BitsPerPixel(format_);
   if (!bpp) return;
+  bytesPerPixel_ = LONG(bpp / 8);
   scan0_ = static_cast<BYTE*>(pso->pvScan0);
   delta_ = pso->lDelta;
   uint32_t offset = 0;

@@ -34,6 +34,19 @@ class Bits {
     return v;
   }
   void Set(LONG x, LONG y, ULONG v) { Write(x, y, 1, &v); }
+  // The first byte of pixel (x, y), for formats of whole bytes per pixel
+  // (8 bpp and up). Writing through it needs MarkWritten().
+  BYTE* PixelAddress(LONG x, LONG y) {
+    return Row(y - origin_.y) + LONG_PTR(staged_ ? x - origin_.x - xOrigin_ : x - origin_.x) *
+                                    bytesPerPixel_;
+  }
+  const BYTE* PixelAddress(LONG x, LONG y) const {
+    return Row(y - origin_.y) + LONG_PTR(staged_ ? x - origin_.x - xOrigin_ : x - origin_.x) *
+                                    bytesPerPixel_;
+  }
+  void MarkWritten() { dirty_ = true; }
+  // Bytes from a pixel to the one below it.
+  LONG RowStep() const { return staged_ ? rowBytes_ : delta_; }
 
  private:
   const BYTE* Row(LONG y) const;
@@ -44,6 +57,7 @@ class Bits {
   bool dirty_ = false;
   Access access_;
   ULONG format_ = 0;
+  LONG bytesPerPixel_ = 0;
   RECTL rect_{};
   BYTE* scan0_ = nullptr;
   LONG delta_ = 0;

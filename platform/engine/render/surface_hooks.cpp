@@ -42,10 +42,10 @@ SurfaceAccess::SurfaceAccess(SURFOBJ* pso, const RECTL& rect, Access access)
     CopyScope scope;
     if (!device->CopyBits(copy_, pso, nullptr, nullptr, &whole, &from)) return;
     loaded_ = true;
-    bits_ = std::make_unique<Bits>(copy_, rect, access, POINTL{rect.left, rect.top});
+    bits_.emplace(copy_, rect, access, POINTL{rect.left, rect.top});
     return;
   }
-  bits_ = std::make_unique<Bits>(pso, rect, access);
+  bits_.emplace(pso, rect, access);
 }
 
 SurfaceAccess::~SurfaceAccess() {

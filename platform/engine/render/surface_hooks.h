@@ -3,7 +3,7 @@
 // driver's DrvCopyBits into a host copy of the touched rectangle.
 #pragma once
 
-#include <memory>
+#include <optional>
 
 #include "engine/render/bits.h"
 
@@ -25,7 +25,7 @@ class SurfaceAccess {
   SURFOBJ* copy_ = nullptr;  // host copy of a device bitmap's rectangle
   HSURF copySurf_ = nullptr;
   bool loaded_ = false;  // the copy holds the device bitmap's pixels
-  std::unique_ptr<Bits> bits_;
+  std::optional<Bits> bits_;
 };
 
 class SurfaceRead : public SurfaceAccess {

@@ -12,6 +12,8 @@ class Translator {
   // pxlo may be null (words are taken as they are, cut to the target).
   Translator(XLATEOBJ* pxlo, ULONG srcFormat, ULONG dstFormat);
   void Apply(ULONG* words, LONG count) const;
+  // Whether Apply only cuts words to the target's bits.
+  bool identity() const { return kind_ == Kind::kIdentity; }
 
  private:
   enum class Kind { kIdentity, kTable, kService };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ddi/bus.h"
+#include "engine/bus_device.h"
 #include "miniport/host/board_adapter.h"
 #include "miniport/miniport.h"
 #include "miniport/mode_table.h"
@@ -18,7 +19,7 @@ class OnBoard : public ::testing::Test {
   void SetUp() override {
     boardConfig.variant = board::ChipVariant::B;
     boardConfig.videoMemorySize = 8u << 20;
-    board = std::make_unique<board::Board>(boardConfig);
+    board = std::make_unique<board::Board>(boardConfig, eng::SystemHost());
     link = std::make_unique<BoardAdapter>(*board);
     miniport = std::make_unique<Miniport>(*link, ConfigForBoard(boardConfig));
     std::string error;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "image.h"
+#include "image/image.h"
 #include "miniport/host/board_session.h"
 #include "miniport/host/test_picture.h"
 

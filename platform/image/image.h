@@ -1,4 +1,5 @@
-// An RGB picture in memory and its PNG form, for tools and tests.
+// An RGB picture in memory and its PNG form, for the board, the front end,
+// tools and tests.
 #pragma once
 
 #include <cstdint>

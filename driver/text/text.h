@@ -1,0 +1,17 @@
+// Text output: the opaque background and the glyphs of a string as
+// transparent monochrome sources in the foreground colour.
+#pragma once
+
+#include "core/pdev.h"
+
+constexpr ULONG kGlyphHeader = 0x63CC8260;  // glyph, ROP 0xCC, colour, transparent mono source
+constexpr ULONG kGlyphClippedBits = 0x67006000;  // clipped glyph with a clip rectangle
+
+void TextOpaqueRect(PDEV* pdev, const RECTL& rect);
+void TextOpaqueRectClipped(PDEV* pdev, ULONG count, const RECTL* rects, CLIPOBJ* pco);
+BOOL TextGlyphs(PDEV* pdev, STROBJ* pstro, ULONG header);
+BOOL TextGlyphsClipped(PDEV* pdev, STROBJ* pstro, CLIPOBJ* pco, ULONG header);
+
+// Shifts rows of glyph bits left by s bits as one stream of bytes, most
+// significant bit first: out gets n words, bits past the end read as 0.
+void ShiftGlyphBits(const BYTE* bits, ULONG byteCount, ULONG s, ULONG* out, ULONG n);

@@ -1,0 +1,149 @@
+// The single-rectangle fast path against the general path: random fills and
+// copies (every depth, both layouts, clip words, walk directions, overlaps,
+// commands reaching past video memory or the bitmap) executed by two engines
+// over the same memory, one with the fast path and one without, must leave
+// the same bytes, faults, command counts, cycles and trace.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "engine2d/rop.h"
+#include "fixture.h"
+
+namespace z9::board::test {
+namespace {
+
+constexpr uint32_t kMem = 192 * 1024;
+
+struct Outcome {
+  std::vector<uint8_t> mem;
+  std::vector<std::pair<Fault, uint64_t>> trace;
+  uint64_t cycles = 0, commands = 0;
+  uint32_t faults = 0;
+};
+
+class CommandGenerator {
+ public:
+  explicit CommandGenerator(uint32_t seed) : rng_(seed) {}
+
+  uint32_t Below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
+
+  // A screen descriptor: pitch in pixels, depth and layout.
+  uint32_t Screen(uint32_t* pitchPixels) {
+    const uint32_t bpp = (const uint32_t[]){8, 16, 32}[Below(3)];
+    const bool tiled = Below(3) == 0;
+    // Tiled pitches are whole 128-byte tiles; screen pitches multiples of 16.
+    *pitchPixels = tiled ? 128 * 8 / bpp * (1 + Below(3)) : 16 * (4 + Below(12));
+    return *pitchPixels | bpp << 16 | (tiled ? 0x12u : 0x10u) << 24;
+  }
+
+  std::vector<uint32_t> Batch(uint32_t pitchPixels) {
+    std::vector<uint32_t> w;
+    const uint32_t n = 1 + Below(4);
+    for (uint32_t i = 0; i < n; ++i) Command(pitchPixels, &w);
+    return w;
+  }
+
+ private:
+  uint32_t Coord(uint32_t limit) {
+    switch (Below(8)) {
+      case 0: return Below(4);
+      case 1: return limit + Below(40) - 20;  // about the edge
+      case 2: return 0xFFFF - Below(8);       // far away
+      default: return Below(limit);
+    }
+  }
+  uint32_t Span() { return Below(8) == 0 ? Below(300) : 1 + Below(40); }
+
+  void Command(uint32_t pitchPixels, std::vector<uint32_t>* w) {
+    static const uint8_t kRops[] = {0xCC, 0xF0, 0x5A, 0x66, 0x88, 0x00, 0xFF, 0x55, 0x33, 0xEE};
+    const uint8_t rop = Below(4) == 0 ? static_cast<uint8_t>(Below(256)) : kRops[Below(10)];
+    const bool copy = Below(2) == 0;
+    uint32_t h = (0x48u + Below(4)) << 24 | uint32_t{rop} << 16;
+    const uint32_t clip = (const uint32_t[]){0, 0, 2, 3}[Below(4)];
+    h |= clip << 13;
+    const bool colour = !copy || Below(4) == 0;
+    if (colour && Below(10) != 0) h |= GE_COLOR_WORDS;
+    if (copy) h |= (Below(6) == 0 ? GE_SRC_PRIMARY : GE_SRC_GLOBAL);
+    if (Below(10) == 0) h |= GE_DST_SECONDARY;
+    w->push_back(h);
+    if (clip == 2) w->push_back(Pt(Below(pitchPixels), Below(pitchPixels)));
+    if (clip == 3) {
+      w->push_back(Pt(Below(pitchPixels), Below(200)));
+      w->push_back(Pt(Below(pitchPixels + 20), Below(300)));
+    }
+    if (h & GE_COLOR_WORDS) w->push_back(static_cast<uint32_t>(rng_()));
+    const uint32_t rows = 200;
+    if (copy) w->push_back(Pt(Coord(pitchPixels), Coord(rows)));
+    w->push_back(Pt(Coord(pitchPixels), Coord(rows)));
+    w->push_back(Pt(Span(), Span()));
+    // Now and then a second rectangle group in the same command.
+    if (Below(12) == 0) {
+      if (copy) w->push_back(Pt(Coord(pitchPixels), Coord(rows)));
+      w->push_back(Pt(Coord(pitchPixels), Coord(rows)));
+      w->push_back(Pt(Span(), Span()));
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+Outcome RunStreams(FastPaths mode, uint32_t seed) {
+  Outcome out;
+  out.mem.resize(kMem);
+  std::mt19937 fill(seed);
+  for (uint8_t& b : out.mem) b = static_cast<uint8_t>(fill());
+  Engine2D engine(out.mem.data(), kMem);
+  engine.SetFastPaths(mode);
+  engine.SetTraceSink([&](const CommandTrace& t) { out.trace.emplace_back(t.fault, t.cycles); });
+  CommandGenerator gen(seed);
+  for (int screen = 0; screen < 20; ++screen) {
+    uint32_t pitch = 0;
+    engine.SetGlobalDescriptor(gen.Below(4) * 4096, gen.Screen(&pitch) | 9);
+    for (int batch = 0; batch < 20; ++batch) {
+      // The secondary and primary descriptors a command may name: loaded by
+      // a one-pixel fill through them.
+      if (batch % 5 == 0) {
+        uint32_t p2 = 0;
+        const uint32_t d = gen.Screen(&p2);
+        const uint32_t load[] = {0x4BCC9400, gen.Below(4) * 4096, d, 0, Pt(0, 0), Pt(1, 1),
+                                 0x4BCC8C00, gen.Below(4) * 4096, d, 0, Pt(0, 0), Pt(1, 1)};
+        out.cycles += engine.Execute(load, 12);
+      }
+      const std::vector<uint32_t> words = gen.Batch(pitch);
+      out.cycles += engine.Execute(words.data(), words.size());
+    }
+  }
+  out.commands = engine.Commands();
+  out.faults = engine.Faults();
+  return out;
+}
+
+TEST(Engine2DFastPath, RandomFillsAndCopiesMatchTheGeneralPath) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    const Outcome fast = RunStreams(FastPaths::On, seed);
+    const Outcome general = RunStreams(FastPaths::Off, seed);
+    ASSERT_EQ(general.commands, fast.commands);
+    ASSERT_EQ(general.faults, fast.faults);
+    ASSERT_EQ(general.cycles, fast.cycles);
+    ASSERT_EQ(general.trace, fast.trace);
+    for (uint32_t i = 0; i < kMem; ++i) ASSERT_EQ(general.mem[i], fast.mem[i]) << "byte " << i;
+  }
+}
+
+TEST(Engine2DRop, MaskFormMatchesTheMintermEvaluationForAll256) {
+  const uint32_t words[] = {0, ~0u, 0xF0F0F0F0, 0xCCCCCCCC, 0x12345678, 0xA5A5A5A5};
+  for (uint32_t rop = 0; rop < 256; ++rop)
+    for (uint32_t p : words)
+      for (uint32_t s : words) {
+        const RopMasks m = MasksFor(static_cast<uint8_t>(rop), p, s);
+        const uint32_t b = RopEvaluate(static_cast<uint8_t>(rop), p, s, 0);
+        ASSERT_EQ(b, m.b) << rop;
+        ASSERT_EQ(RopEvaluate(static_cast<uint8_t>(rop), p, s, ~0u) ^ b, m.a) << rop;
+      }
+}
+
+}  // namespace
+}  // namespace z9::board::test
