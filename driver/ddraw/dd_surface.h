@@ -6,10 +6,6 @@
 #include "core/pdev.h"
 #include "ddi/ddraw.h"
 
-#ifndef APIENTRY
-#define APIENTRY
-#endif
-
 // The driver's record of one DirectDraw surface (DD_SURFACE_GLOBAL.dwReserved1).
 struct DDSurfacePrivate {
   OffscreenNode* Node;  // the allocation of a tiled-layout surface
