@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/pdev.h"
 #include "engine/directdraw/runtime.h"
@@ -71,5 +73,70 @@ class DirectDrawSession {
   std::unique_ptr<z9::DriverSession> session_;
   std::unique_ptr<z9::eng::DirectDraw> dd_;
 };
+
+// The command words the engine executed while it lives, read back from the
+// board's command trace; the no-op words that pad each batch are left out.
+class CommandCapture {
+ public:
+  explicit CommandCapture(z9::board::Board& board) : board_(board) { board_.SetCommandTrace(&text_); }
+  ~CommandCapture() { board_.SetCommandTrace(nullptr); }
+  std::vector<uint32_t> Words() const {
+    std::vector<uint32_t> words;
+    std::istringstream lines(text_.str());
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream tokens(line);
+      std::string token;
+      while (tokens >> token) {
+        uint32_t word = uint32_t(std::stoul(token, nullptr, 16));
+        if (word != 0xC0000000u) words.push_back(word);
+      }
+    }
+    return words;
+  }
+
+ private:
+  z9::board::Board& board_;
+  std::ostringstream text_;
+};
+
+// The driver's callbacks called directly, with the runtime's device record.
+inline DWORD CallBlt(z9::eng::DirectDraw& dd, DD_BLTDATA* data) {
+  data->lpDD = dd.global();
+  return dd.surfaceCallbacks().Blt(data);
+}
+
+inline z9::eng::DirectDrawSurface* MakeSurface(z9::eng::DirectDraw& dd, DWORD caps, DWORD w, DWORD h,
+                                               HRESULT* result, const DDPIXELFORMAT* format = nullptr) {
+  z9::eng::SurfaceRequest request;
+  request.caps = caps;
+  request.width = w;
+  request.height = h;
+  if (format) {
+    request.hasFormat = true;
+    request.format = *format;
+  }
+  return dd.Create(request, result);
+}
+
+inline DDPIXELFORMAT RgbFormat(DWORD bits, DWORD r, DWORD g, DWORD b) {
+  DDPIXELFORMAT f = {};
+  f.dwSize = sizeof(f);
+  f.dwFlags = DDPF_RGB;
+  f.dwRGBBitCount = bits;
+  f.dwRBitMask = r;
+  f.dwGBitMask = g;
+  f.dwBBitMask = b;
+  return f;
+}
+
+inline DDPIXELFORMAT FourCCFormat(DWORD code) {
+  DDPIXELFORMAT f = {};
+  f.dwSize = sizeof(f);
+  f.dwFlags = DDPF_FOURCC;
+  f.dwFourCC = code;
+  return f;
+}
 
 }  // namespace z9test
