@@ -93,6 +93,7 @@ bool Miniport::Start(std::string* error) {
     return fail("the board's chip revision differs from the configuration");
   if (!registry_.Open(config_.registryFile, error)) return false;
   allModes_ = BuildModeList(config_);
+  ProgramPanel();
   started_ = true;
   return true;
 }

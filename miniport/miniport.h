@@ -129,6 +129,8 @@ class Miniport : public eng::IoDevice {
   void ProgramMode(const VIDEO_MODE_INFORMATION& mode);
   void ProgramTextState();
   void ProgramTvBase();
+  // The board's flat-panel controller (SR30, SR31) from the outputs and panel mode.
+  void ProgramPanel();
   WindowSizes CurrentWindows() const;
   bool PanelActive() const { return (display_.active & kOutputPanel) != 0; }
   bool TvActive() const { return (display_.active & kOutputTv) != 0; }

@@ -1,6 +1,9 @@
 // The memory aperture: linear view, tiled windows and the gap between.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "board_fixture.h"
 #include "engine/bus_device.h"
 
@@ -155,6 +158,28 @@ TEST(MemoryApertureDeathTest, PlainDereferencesOfRoutedRangesFault) {
   // The linear part is ordinary memory.
   view[100] = 5;
   EXPECT_EQ(board.VideoMemory()[100], 5);
+}
+
+// A view of video memory alone is followed by a guard page: reading or
+// writing just past its end faults instead of reaching other memory. The
+// test puts readable memory right above a hole that the view fits, where a
+// top-down allocator places it, so that without the guard the access past
+// the end would land in that memory.
+TEST(WindowDeathTest, AccessJustPastALinearViewFaults) {
+  Board board(Config(ChipVariant::A, 1u << 20), z9::eng::SystemHost());
+  const size_t page = size_t(sysconf(_SC_PAGESIZE)), hole = (1u << 20) + page;
+  auto* area = static_cast<uint8_t*>(
+      mmap(nullptr, hole + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  munmap(area, hole);  // the hole, with a readable page above it
+  auto* view = static_cast<uint8_t*>(board.MapView(0, 1u << 20));
+  ASSERT_NE(view, nullptr);
+  view[(1u << 20) - 1] = 7;
+  EXPECT_EQ(board.VideoMemory()[(1u << 20) - 1], 7);
+  EXPECT_DEATH({ (void)*reinterpret_cast<volatile uint8_t*>(view + (1u << 20)); }, "");
+  EXPECT_DEATH({ *reinterpret_cast<volatile uint8_t*>(view + (1u << 20) + page - 1) = 1; }, "");
+  EXPECT_TRUE(board.UnmapView(view));
+  munmap(area + hole, page);
 }
 
 }  // namespace

@@ -264,5 +264,40 @@ TEST(Fonts, FixedAndProportionalLayout) {
   EXPECT_NE(error.find("NoSuchFont"), std::string::npos);
 }
 
+// A source point and a target rectangle at opposite ends of the coordinate
+// range lie more than 2^31 apart: no pixel of the source is under the
+// visible part of the target, so nothing is drawn (computed in 32 bits the
+// distance wraps and the copy lands on the screen).
+TEST(Copy, SourceMoreThanTwoToThe31Away) {
+  struct Case {
+    RECTL dst;
+    POINTL src;
+  } cases[] = {
+      {{-2147483646, 0, 100, 8}, {2147483600, 0}},
+      {{0, -2147483646, 8, 100}, {0, 2147483600}},
+      {{-2147483646, -2147483646, 100, 100}, {2147483600, 2147483600}},
+      {{10, 0, 100, 8}, {-2147483600 - 40, 0}},
+  };
+  for (const Case& c : cases) {
+    auto canvas = Canvas::Reference(SIZEL{128, 128}, BMF_32BPP);
+    ASSERT_TRUE(canvas);
+    Bitmap src = canvas->CreateHostBitmap(SIZEL{64, 64}, BMF_32BPP);
+    ASSERT_TRUE(src.so);
+    canvas->FillRects(src.so, {RECTL{0, 0, 64, 64}}, Brush::Solid(0xFFFFFF), 0xF0F0);
+    canvas->Copy(nullptr, c.dst, src.so, c.src);
+    Bitmap mask = canvas->CreateHostBitmap(SIZEL{64, 64}, BMF_1BPP);
+    ASSERT_TRUE(mask.so);
+    std::memset(mask.so->pvScan0, 0xFF, size_t(mask.so->lDelta < 0 ? -mask.so->lDelta : mask.so->lDelta) * 64);
+    canvas->MaskedCopy(nullptr, c.dst, src.so, POINTL{0, 0}, mask.so, c.src, 0xCCAA);
+    canvas->MaskedCopy(nullptr, c.dst, src.so, c.src, mask.so, POINTL{0, 0}, 0xCCAA);
+    z9::Image p = canvas->Picture();
+    for (uint32_t y = 0; y < 128; ++y)
+      for (uint32_t x = 0; x < 128; ++x)
+        ASSERT_EQ(p.at(x, y), 0u) << c.dst.left << "," << c.dst.top << " at " << x << "," << y;
+    canvas->DeleteBitmap(&mask);
+    canvas->DeleteBitmap(&src);
+  }
+}
+
 }  // namespace
 }  // namespace z9::frontend::test

@@ -1,6 +1,7 @@
 #include "engine/frontend/canvas.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/brush.h"
 #include "engine/clip.h"
@@ -27,16 +28,28 @@ constexpr MIX kCopyPen = R2_COPYPEN | R2_COPYPEN << 8;
 // The engine hands drivers only source rectangles inside the source
 // surface: the target rectangle is cut to where the source exists, and the
 // source point moves with its left and top edges. False when nothing is left.
+// In 64 bits: a source point and a target rectangle at opposite ends of
+// the coordinate range lie more than 2^31 apart.
 bool ClipToSource(RECTL* r, POINTL* pt, const SURFOBJ* src) {
-  LONG dx = pt->x - r->left, dy = pt->y - r->top;
-  RECTL s{-dx, -dy, src->sizlBitmap.cx - dx, src->sizlBitmap.cy - dy};
-  r->left = std::max(r->left, s.left);
-  r->top = std::max(r->top, s.top);
-  r->right = std::min(r->right, s.right);
-  r->bottom = std::min(r->bottom, s.bottom);
-  pt->x = r->left + dx;
-  pt->y = r->top + dy;
-  return r->left < r->right && r->top < r->bottom;
+  const LONGLONG dx = LONGLONG{pt->x} - r->left, dy = LONGLONG{pt->y} - r->top;
+  const LONGLONG left = std::max<LONGLONG>(r->left, -dx), top = std::max<LONGLONG>(r->top, -dy);
+  const LONGLONG right = std::min<LONGLONG>(r->right, src->sizlBitmap.cx - dx);
+  const LONGLONG bottom = std::min<LONGLONG>(r->bottom, src->sizlBitmap.cy - dy);
+  if (left >= right || top >= bottom) return false;
+  // What is left lies within the old rectangle and over the source.
+  *r = RECTL{LONG(left), LONG(top), LONG(right), LONG(bottom)};
+  *pt = POINTL{LONG(left + dx), LONG(top + dy)};
+  return true;
+}
+
+// Moves pt by the distance the target rectangle's corner moved from `from`
+// to `to`; false when the point leaves the coordinate range, where no
+// surface has a pixel.
+bool FollowCorner(POINTL* pt, const RECTL& from, const RECTL& to) {
+  const LONGLONG x = LONGLONG{pt->x} + to.left - from.left, y = LONGLONG{pt->y} + to.top - from.top;
+  if (x < LONG_MIN || x > LONG_MAX || y < LONG_MIN || y > LONG_MAX) return false;
+  *pt = POINTL{LONG(x), LONG(y)};
+  return true;
 }
 
 RECTL Union(const RECTL& a, const RECTL& b) {
@@ -302,12 +315,10 @@ void Canvas::MaskedCopy(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, POINTL
   RECTL r = dstRect;
   if (!ClipToSource(&r, &srcPt, from)) return;
   // The mask moves with the cut target rectangle too.
-  maskPt.x += r.left - dstRect.left;
-  maskPt.y += r.top - dstRect.top;
+  if (!FollowCorner(&maskPt, dstRect, r)) return;
   RECTL cut = r;
   if (!ClipToSource(&r, &maskPt, mask)) return;
-  srcPt.x += r.left - cut.left;
-  srcPt.y += r.top - cut.top;
+  if (!FollowCorner(&srcPt, cut, r)) return;
   ClipObject co(region, r);
   POINTL org{0, 0};
   BitBlt(trg, from, mask, co.get(), xlate.get(), &r, &srcPt, &maskPt, nullptr, &org, rop4);

@@ -21,12 +21,12 @@ ObjectRegistry<ClipObject>& Clips() {
 ClipObject::ClipObject(const Region& clip, std::optional<RECTL> operationBounds)
     : co{}, magic(kClipMagic), region(clip), operation(operationBounds), next(0) {
   co.iMode = TC_RECTANGLES;
-  Region relevant = operation ? region.Intersect(*operation) : region;
   if (operation && !RectEmpty(*operation) && region.Covers(*operation)) {
     co.iDComplexity = DC_TRIVIAL;
     co.iFComplexity = FC_RECT;
     co.rclBounds = *operation;
-  } else if (relevant.size() <= 1) {
+  } else if (Region relevant = operation ? region.Intersect(*operation) : region;
+             relevant.size() <= 1) {
     co.iDComplexity = DC_RECT;
     co.iFComplexity = FC_RECT;
     co.rclBounds = relevant.bounds();
@@ -49,6 +49,15 @@ ClipObject::~ClipObject() {
 }
 
 ULONG ClipObject::Start(ClipScope scope, ULONG direction) {
+  pending.clear();
+  next = 0;
+  if (region.size() <= 1) {
+    // One rectangle or none: every direction gives the same list.
+    RECTL r = region.empty() ? RECTL{0, 0, 0, 0} : region.rects()[0];
+    if (scope == ClipScope::Bounds) r = IntersectRects(r, co.rclBounds);
+    if (!RectEmpty(r)) pending.push_back(r);
+    return static_cast<ULONG>(pending.size());
+  }
   Region source;
   switch (scope) {
     case ClipScope::Bounds: source = region.Intersect(co.rclBounds); break;

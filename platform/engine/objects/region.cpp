@@ -60,8 +60,18 @@ Region Region::FromRects(std::span<const RECTL> rects) {
   return Combine(all, empty, Op::Union);
 }
 
-Region Region::Intersect(const RECTL& rect) const { return Combine(*this, Region(rect), Op::Intersect); }
-Region Region::Intersect(const Region& other) const { return Combine(*this, other, Op::Intersect); }
+// A region of at most one rectangle meets another of at most one in one
+// rectangle: the common case of every drawing call, kept free of the band
+// arithmetic.
+Region Region::Intersect(const RECTL& rect) const {
+  if (rects_.size() <= 1) return rects_.empty() ? Region() : Region(IntersectRects(rects_[0], rect));
+  return Combine(*this, Region(rect), Op::Intersect);
+}
+Region Region::Intersect(const Region& other) const {
+  if (other.rects_.size() <= 1) return other.rects_.empty() ? Region() : Intersect(other.rects_[0]);
+  if (rects_.size() <= 1) return other.Intersect(*this);
+  return Combine(*this, other, Op::Intersect);
+}
 Region Region::Union(const Region& other) const { return Combine(*this, other, Op::Union); }
 Region Region::Subtract(const Region& other) const { return Combine(*this, other, Op::Subtract); }
 
@@ -85,6 +95,10 @@ bool Region::Contains(LONG x, LONG y) const {
 
 bool Region::Covers(const RECTL& rect) const {
   if (RectEmpty(rect)) return true;
+  if (rects_.size() <= 1) {
+    return !rects_.empty() && rects_[0].left <= rect.left && rects_[0].top <= rect.top &&
+           rects_[0].right >= rect.right && rects_[0].bottom >= rect.bottom;
+  }
   return Region(rect).Subtract(*this).empty();
 }
 
