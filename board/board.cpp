@@ -248,6 +248,11 @@ void* Board::MapView(uint32_t offset, uint32_t size) {
   return result;
 }
 
+size_t Board::ViewCount() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return views_.size();
+}
+
 bool Board::UnmapView(void* address) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   auto it = views_.find(address);

@@ -129,6 +129,8 @@ class Board {
   uint64_t BatchesExecuted() const;
   // Commands (no-ops aside) the 2D engine received.
   uint64_t CommandsExecuted() const;
+  // Memory-aperture views mapped now.
+  size_t ViewCount() const;
   z9::Image ScanOut();
   void SetRegisterTrace(RegisterTraceSink sink);
   void SetCommandTrace(std::ostream* out);
