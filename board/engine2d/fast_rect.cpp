@@ -191,7 +191,9 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
     const RopMasks m = fillMasks_;
     if (dst->layout == tiling::Layout::Linear) {
       uint8_t* d = mem_ + dst->base + static_cast<uint32_t>(y0) * pitch + static_cast<uint32_t>(x0) * bpp;
-      if (nb < 16) {
+      if (m.a == 0 && nb < 64) {
+        for (uint32_t y = 0; y < rows; ++y, d += pitch) FillShort(d, nb, m.b);
+      } else if (nb < 16) {
         for (uint32_t y = 0; y < rows; ++y, d += pitch) ApplyMasksShort(d, nb, m.a, m.b);
       } else {
         for (uint32_t y = 0; y < rows; ++y, d += pitch) ApplyMasks(d, nb, m.a, m.b);
