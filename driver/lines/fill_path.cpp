@@ -17,8 +17,9 @@ constexpr LONG kTrivialBottom = 0x7FFFFFF;
 constexpr LONG kConvexLow = -8192;
 constexpr LONG kConvexHigh = 24560;
 
-// The first pixel at or after a 28.4 coordinate, less one pixel (in 28.4).
-inline LONG Ceil28(LONG v) { return LONG((ULONG(v) - 1) & ~15u); }
+// The first pixel at or after a 28.4 coordinate, less one pixel (in 28.4),
+// in 64 bits so that the most negative coordinate does not wrap.
+inline LONGLONG Ceil28(LONG v) { return (LONGLONG(v) - 1) & ~LONGLONG(15); }
 
 // A path of four corners (or five, the last repeating the first) that is an
 // axis-aligned rectangle: the pixels it covers, or false.
@@ -29,7 +30,7 @@ bool RectangleOf(const PATHDATA& pd, RECTL* out) {
   } else if (pd.count != 4) {
     return false;
   }
-  LONG top = Ceil28(p[0].y), left = Ceil28(p[0].x), right = Ceil28(p[1].x), bottom;
+  LONGLONG top = Ceil28(p[0].y), left = Ceil28(p[0].x), right = Ceil28(p[1].x), bottom;
   if (left == right) {
     if (Ceil28(p[3].y) != top) return false;
     bottom = Ceil28(p[1].y);
@@ -42,16 +43,17 @@ bool RectangleOf(const PATHDATA& pd, RECTL* out) {
     if (Ceil28(p[3].y) != bottom) return false;
   }
   if (left > right) {
-    LONG t = left;
+    LONGLONG t = left;
     left = right;
     right = t;
   }
   if (top > bottom) {
-    LONG t = top;
+    LONGLONG t = top;
     top = bottom;
     bottom = t;
   }
-  *out = RECTL{(left >> 4) + 1, (top >> 4) + 1, (right >> 4) + 1, (bottom >> 4) + 1};
+  *out = RECTL{LONG((left >> 4) + 1), LONG((top >> 4) + 1), LONG((right >> 4) + 1),
+               LONG((bottom >> 4) + 1)};
   return true;
 }
 
