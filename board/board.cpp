@@ -44,6 +44,7 @@ class Board::ApertureDevice : public z9::bus::Device {
   ApertureDevice(Board* board, Range range) : board_(board), range_(range) {}
   uint32_t Read(uint32_t offset, unsigned size) override {
     std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    board_->CatchUp();
     switch (range_) {
       case Range::Registers: return board_->BusRead(offset, size);
       case Range::Window:
@@ -55,6 +56,7 @@ class Board::ApertureDevice : public z9::bus::Device {
   }
   void Write(uint32_t offset, unsigned size, uint32_t value) override {
     std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    board_->CatchUp();
     switch (range_) {
       case Range::Registers: board_->BusWrite(offset, size, value); return;
       case Range::Window: board_->WindowWrite(offset, size, value); return;
@@ -74,26 +76,62 @@ class Board::ViewDevice : public z9::bus::Device {
   uint32_t Read(uint32_t offset, unsigned size) override {
     uint32_t v = 0;
     std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    board_->CatchUp();
     board_->ViewAccess(rangeStart_ + offset, size, reinterpret_cast<uint8_t*>(&v), Access::Read);
     return v;
   }
   void Write(uint32_t offset, unsigned size, uint32_t value) override {
     std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    board_->CatchUp();
     board_->ViewAccess(rangeStart_ + offset, size, reinterpret_cast<uint8_t*>(&value), Access::Write);
   }
   void ReadBlock(uint32_t offset, unsigned size, void* buffer, uint32_t count) override {
     std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    board_->CatchUp();
     board_->ViewAccess(rangeStart_ + offset, size * count, static_cast<uint8_t*>(buffer), Access::Read);
   }
   void WriteBlock(uint32_t offset, unsigned size, const void* buffer, uint32_t count) override {
     std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    board_->CatchUp();
     board_->ViewAccess(rangeStart_ + offset, size * count,
                        static_cast<uint8_t*>(const_cast<void*>(buffer)), Access::Write);
+  }
+  // A software routine's staged rectangle: every row under one lock.
+  void ReadSpans(const Span* spans, size_t count, uint8_t* buffer) override {
+    std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    for (size_t i = 0; i < count; buffer += spans[i].bytes, ++i)
+      board_->ViewAccess(rangeStart_ + spans[i].offset, spans[i].bytes, buffer, Access::Read);
+  }
+  void WriteSpans(const Span* spans, size_t count, const uint8_t* buffer) override {
+    std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    for (size_t i = 0; i < count; buffer += spans[i].bytes, ++i)
+      board_->ViewAccess(rangeStart_ + spans[i].offset, spans[i].bytes, const_cast<uint8_t*>(buffer),
+                         Access::Write);
   }
 
  private:
   Board* board_;
   uint32_t rangeStart_;
+};
+
+// The shadow status page in DMA memory: reads through the register-access
+// routines come to the board, so that a spin on the slot word sees the
+// engine progress (and jumps the clock to its next change, as for a live
+// register). Plain reads see the page as last written.
+class Board::ShadowDevice : public z9::bus::Device {
+ public:
+  explicit ShadowDevice(Board* board) : board_(board) {}
+  uint32_t Read(uint32_t offset, unsigned size) override {
+    std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    return board_->ShadowRead(offset, size);
+  }
+  void Write(uint32_t offset, unsigned size, uint32_t value) override {
+    std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    std::memcpy(board_->shadowPage_ + offset, &value, size);
+  }
+
+ private:
+  Board* board_;
 };
 
 // The board's time base as the host's performance counter sees it.
@@ -110,6 +148,8 @@ class Board::CounterClock : public z9::bus::Clock {
 struct Board::View {
   uint8_t* base = nullptr;
   size_t reserved = 0;
+  std::unique_ptr<ViewDevice> linear;  // checking mode only
+  void* linearBase = nullptr;
   std::unique_ptr<ViewDevice> gap;
   void* gapBase = nullptr;
   std::unique_ptr<ViewDevice> windows;
@@ -147,6 +187,7 @@ Board::Board(const BoardConfig& config, z9::bus::Host& host)
 Board::~Board() {
   host_.DetachClock(clock_.get());
   while (!views_.empty()) UnmapView(views_.begin()->first);
+  MapShadowPage(0);
   host_.UnmapDevice(aperture_);
   host_.UnmapDevice(window_);
   munmap(memory_, config_.videoMemorySize);
@@ -173,6 +214,13 @@ void* Board::MapView(uint32_t offset, uint32_t size) {
     // Real memory: the same pages as the board's own mapping.
     const size_t len = RoundToPages(std::min<uint64_t>(end, memEnd) - offset);
     ok = mmap(view->base, len, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, memfd_, offset) != MAP_FAILED;
+    // The checking mode sees every access made through the register-access
+    // routines; plain dereferences still reach the memory unchecked.
+    if (ok && config_.raceChecking == RaceChecking::On) {
+      view->linear = std::make_unique<ViewDevice>(this, offset);
+      ok = host_.MapDeviceAt(view->linear.get(), view->base, std::min<uint64_t>(end, memEnd) - offset);
+      if (ok) view->linearBase = view->base;
+    }
   }
   const uint64_t gapStart = std::max<uint64_t>(offset, memEnd), gapEnd = std::min<uint64_t>(end, kLinearViewEnd);
   if (ok && gapStart < gapEnd) {
@@ -189,6 +237,7 @@ void* Board::MapView(uint32_t offset, uint32_t size) {
     if (!ok) view->windowsBase = nullptr;
   }
   if (!ok) {
+    if (view->linearBase) host_.UnmapDevice(view->linearBase);
     if (view->gapBase) host_.UnmapDevice(view->gapBase);
     if (view->windowsBase) host_.UnmapDevice(view->windowsBase);
     munmap(view->base, view->reserved);
@@ -199,11 +248,17 @@ void* Board::MapView(uint32_t offset, uint32_t size) {
   return result;
 }
 
+size_t Board::ViewCount() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return views_.size();
+}
+
 bool Board::UnmapView(void* address) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   auto it = views_.find(address);
   if (it == views_.end()) return false;
   View& v = *it->second;
+  if (v.linearBase) host_.UnmapDevice(v.linearBase);
   if (v.gapBase) host_.UnmapDevice(v.gapBase);
   if (v.windowsBase) host_.UnmapDevice(v.windowsBase);
   munmap(v.base, v.reserved);
@@ -214,9 +269,28 @@ bool Board::UnmapView(void* address) {
 void Board::ViewAccess(uint32_t apertureOffset, uint32_t bytes, uint8_t* data, Access access) {
   uint64_t a = apertureOffset;
   const uint64_t end = a + bytes;
-  bool faulted = false;
+  bool faulted = false, raced = false;
+  const bool checking = config_.raceChecking == RaceChecking::On;
+  auto check = [&](uint32_t address, uint32_t n) {
+    if (checking && !raced && races_.Touches(Now(), address, n)) {
+      raced = true;
+      lastRace_ = {RaceKind::VideoMemory, Now(), address, n};
+    }
+  };
   while (a < end) {
     const uint32_t left = static_cast<uint32_t>(end - a);
+    if (a < config_.videoMemorySize) {
+      // The linear view (routed in the checking mode only).
+      const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(left, config_.videoMemorySize - a));
+      check(static_cast<uint32_t>(a), run);
+      switch (access) {
+        case Access::Read: std::memcpy(data, memory_ + a, run); break;
+        case Access::Write: std::memcpy(memory_ + a, data, run); break;
+      }
+      a += run;
+      data += run;
+      continue;
+    }
     if (a < kWindowBase) {
       // The gap after video memory.
       const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(left, kWindowBase - a));
@@ -246,6 +320,7 @@ void Board::ViewAccess(uint32_t apertureOffset, uint32_t bytes, uint8_t* data, A
         const uint32_t xb = o % w.stride;
         run = std::min({run, tiling::kTileWidthBytes - xb % tiling::kTileWidthBytes, w.pitchBytes - xb});
         run = std::min(run, config_.videoMemorySize - address);
+        check(address, run);
         switch (access) {
           case Access::Read: std::memcpy(data, memory_ + address, run); break;
           case Access::Write: std::memcpy(memory_ + address, data, run); break;
@@ -260,6 +335,7 @@ void Board::ViewAccess(uint32_t apertureOffset, uint32_t bytes, uint8_t* data, A
     ++faults_.bus;
     Trace(TraceEvent::BusFault, apertureOffset, 0, bytes, bytes);
   }
+  if (raced) ++faults_.races;
 }
 
 bool Board::MapDma(uint32_t busAddress, void* cpu, uint32_t size) {
@@ -270,6 +346,8 @@ bool Board::MapDma(uint32_t busAddress, void* cpu, uint32_t size) {
 void Board::UnmapDma(uint32_t busAddress) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   dma_.Unmap(busAddress);
+  // The shadow page may have lived in the region.
+  MapShadowPage(regs_[mmio::kShadowStatus / 4]);
 }
 
 // --- Mode set and reset ----------------------------------------------------
@@ -332,9 +410,16 @@ void Board::Reset() {
   cr_.Set(vga::CR2D, static_cast<uint8_t>(id >> 8));
   cr_.Set(vga::CR2E, static_cast<uint8_t>(id & 0xFF));
   cr_.Set(vga::CR2F, config_.revision);
+  // The panel controller comes up showing the fitted panel as strapped.
+  const PanelConfig& panel = config_.panel;
+  if (panel.presence == PanelPresence::Present) {
+    sr_.Set(vga::SR30, static_cast<uint8_t>(vga::SR30_PANEL_ON | (panel.mode & 3) << vga::SR30_MODE_SHIFT));
+    sr_.Set(vga::SR31, static_cast<uint8_t>((panel.hExpansion & 0xF) | (panel.vExpansion & 0xF) << 4));
+  }
   srIndex_ = crIndex_ = 0;
   dac_.Reset();
   std::fill(regs_.begin(), regs_.end(), 0);
+  MapShadowPage(0);
   windowDecoder_.Reset();
   pointerX_ = pointerY_ = pointerStartX_ = pointerStartY_ = 0;
   engine_->SetGlobalDescriptor(0, 0);
@@ -394,9 +479,14 @@ void Board::Advance(uint64_t ticks) { now_.fetch_add(ticks, std::memory_order_re
 
 FaultCounts Board::Faults() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const_cast<Board*>(this)->CatchUp();
   FaultCounts f = faults_;
   f.engine = engine_->Faults();
   return f;
+}
+RaceReport Board::LastRace() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return lastRace_;
 }
 FetchFault Board::LastFetchFault() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -454,13 +544,14 @@ uint32_t Board::LiveValue(Live kind, uint64_t tick) const {
     }
     case Live::ScanLine: {
       // A flat panel's line buffer runs one line ahead of the CRT timing.
-      const uint32_t ahead = config_.panel.presence == PanelPresence::Present ? 1 : 0;
+      const uint32_t ahead = PanelShown().presence == PanelPresence::Present ? 1 : 0;
       const BeamState b = timing_.Sample(tick);
       // Interlaced: the frame line of this field's line (even lines first).
       const uint32_t line = timing_.Timing().interlaced ? b.line * 2 + (b.frame & 1) : b.line;
       return (line + ahead) & 0x7FF;
     }
     case Live::EngineStatus: return EngineStatus(tick);
+    case Live::ShadowSlot: return (timeline_.SlotAt(tick) & window::kSlotMask) << shadow::kSlotShift;
     case Live::Cr33:
       return (cr_.Get(vga::CR33) & ~vga::CR33_LINE) | ((timing_.Sample(tick).line & 1) ? vga::CR33_LINE : 0);
   }
@@ -479,6 +570,16 @@ uint64_t Board::NextLiveChange(Live kind, uint64_t tick) const {
         if (flipUntil_ > t) next = std::min(next, flipUntil_);
         if (next == ~uint64_t{0}) return tick;
         t = next;
+        if (LiveValue(kind, t) != current) return t;
+      }
+      return tick;
+    }
+    case Live::ShadowSlot: {
+      uint64_t t = tick;
+      for (int i = 0; i < 64; ++i) {
+        const auto next = timeline_.NextStart(t);
+        if (!next) return tick;
+        t = *next;
         if (LiveValue(kind, t) != current) return t;
       }
       return tick;
@@ -511,6 +612,7 @@ uint32_t Board::ReadLive(Live kind) {
       now_.store(t, std::memory_order_relaxed);
       v = LiveValue(kind, t);
       liveRepeats_[k] = 1;
+      CatchUp();
     }
   }
   liveValue_[k] = v;
@@ -595,6 +697,10 @@ void Board::WriteRegisterLocked(uint32_t offset, uint32_t value) {
       regs_[offset / 4] = value;
       flipUntil_ = timing_.NextRetraceStart(Now());
       Trace(TraceEvent::Flip, offset, 0, value, 4);
+      return;
+    case mmio::kShadowStatus:
+      regs_[offset / 4] = value;
+      MapShadowPage(value);
       return;
     case mmio::kGlobalBase:
     case mmio::kGlobalDescriptor:
@@ -681,52 +787,105 @@ void Board::WindowWrite(uint32_t offset, unsigned size, uint32_t value) {
 void Board::ExecuteKick(const Kick& kick) {
   ++batches_;
   Trace(TraceEvent::Kick, kick.busAddress, kick.slot, kick.bytes, 4);
-  const uint32_t shadowReg = regs_[mmio::kShadowStatus / 4];
-  if (shadowReg & shadow::kEnable) {
-    if (uint8_t* page = dma_.Translate(shadowReg & shadow::kAddressMask, shadow::kBytes)) {
-      const uint32_t fetched = static_cast<uint32_t>(batches_);
-      const uint32_t slotWord = (kick.slot & window::kSlotMask) << shadow::kSlotShift;
-      std::memcpy(page, &fetched, 4);
-      std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(page + 4)).store(slotWord);
-    } else {
-      FetchFaulted(FetchFault::ShadowNotMapped, mmio::kShadowStatus, shadowReg);
-    }
-  }
   const uint8_t* batch = dma_.Translate(kick.busAddress, kick.bytes);
   if (!batch) {
     FetchFaulted(FetchFault::NotMapped, kick.busAddress, kick.bytes);
+    // The refused fetch still takes its turn, so the shadow page names it.
+    timeline_.Add(Now(), 1, kick.slot);
+    CatchUp();
     return;
   }
-  // The fetch unit copies the batch at the kick, as a DMA engine would.
+  // The fetch unit copies the batch at the kick, as a DMA engine would; the
+  // engine's writes land at once, and its time runs from when it gets to the
+  // batch: the fetch first, then each command for its cycles.
   std::vector<uint32_t> words(kick.bytes / 4);
   std::memcpy(words.data(), batch, kick.bytes);
+  const bool checking = config_.raceChecking == RaceChecking::On;
+  const uint64_t fetchTicks = kick.bytes / 8;
   uint64_t cycles = 0;
-  if (commandTrace_) {
-    // Run with the engine's per-command trace on, to name refused commands.
+  if (commandTrace_ || checking) {
     BatchInfo info{batches_, kick.slot, kick.busAddress, Now(), regs_[mmio::kGlobalDescriptor / 4], {}};
+    uint64_t end = timeline_.FreeAt(Now()) + fetchTicks;
     engine_->SetTraceSink([&](const CommandTrace& t) {
-      if (t.fault != Fault::None)
+      if (commandTrace_ && t.fault != Fault::None)
         info.refused.push_back({static_cast<size_t>(t.words.data() - words.data()), FaultName(t.fault)});
+      end += t.cycles;
+      if (checking) races_.AddCommand(end, t.reach);
     });
     cycles = engine_->Execute(words.data(), words.size());
     engine_->SetTraceSink({});
-    WriteCommandTraceBlock(*commandTrace_, info, words.data(), words.size());
+    if (commandTrace_) WriteCommandTraceBlock(*commandTrace_, info, words.data(), words.size());
   } else {
     cycles = engine_->Execute(words.data(), words.size());
   }
-  timeline_.Add(Now(), cycles + kick.bytes / 8);
+  const EngineTimeline::Run run = timeline_.Add(Now(), cycles + fetchTicks, kick.slot);
+  if (checking) races_.AddBatch(run.finish, kick.busAddress, std::move(words));
+  CatchUp();
+}
+
+void Board::CatchUp() {
+  const uint64_t now = Now();
+  const uint64_t started = timeline_.Started(now);
+  if (started != shadowStarted_) {
+    shadowStarted_ = started;
+    const uint32_t shadowReg = regs_[mmio::kShadowStatus / 4];
+    if (shadowReg & shadow::kEnable) {
+      if (uint8_t* page = dma_.Translate(shadowReg & shadow::kAddressMask, shadow::kBytes)) {
+        const uint32_t count = static_cast<uint32_t>(started);
+        const uint32_t slotWord = (timeline_.SlotAt(now) & window::kSlotMask) << shadow::kSlotShift;
+        std::memcpy(page, &count, 4);
+        std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(page + 4)).store(slotWord);
+      } else {
+        FetchFaulted(FetchFault::ShadowNotMapped, mmio::kShadowStatus, shadowReg);
+      }
+    }
+  }
+  if (!races_.Empty()) faults_.races += races_.Retire(now, dma_, &lastRace_);
+}
+
+void Board::MapShadowPage(uint32_t registerValue) {
+  uint8_t* page = nullptr;
+  if (registerValue & shadow::kEnable) page = dma_.Translate(registerValue & shadow::kAddressMask, shadow::kBytes);
+  if (page == shadowPage_) return;
+  if (shadowPage_) host_.UnmapDevice(shadowPage_);
+  shadowPage_ = nullptr;
+  if (!page) return;
+  if (!shadowDevice_) shadowDevice_ = std::make_unique<ShadowDevice>(this);
+  if (host_.MapDeviceAt(shadowDevice_.get(), page, shadow::kBytes)) shadowPage_ = page;
+}
+
+uint32_t Board::ShadowRead(uint32_t offset, unsigned size) {
+  CatchUp();
+  // A spin on the slot word moves the clock to the engine's next batch.
+  if (offset >= 4) ReadLive(Live::ShadowSlot);
+  uint32_t v = 0;
+  std::memcpy(&v, shadowPage_ + offset, std::min<uint32_t>(size, shadow::kBytes - offset));
+  return v;
 }
 
 // --- Scan-out ----------------------------------------------------------------
 
+PanelConfig Board::PanelShown() const {
+  // The fitted panel's size, and what the panel controller's registers say
+  // of its use: output on, mode and expansion codes.
+  PanelConfig p = config_.panel;
+  const uint8_t control = sr_.Get(vga::SR30), codes = sr_.Get(vga::SR31);
+  if (!(control & vga::SR30_PANEL_ON)) p.presence = PanelPresence::None;
+  p.mode = (control >> vga::SR30_MODE_SHIFT) & 3;
+  p.hExpansion = codes & 0xF;
+  p.vExpansion = codes >> 4;
+  return p;
+}
+
 z9::Image Board::ScanOut() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  CatchUp();
   DisplayState s;
   s.memory = memory_;
   s.memorySize = config_.videoMemorySize;
   s.variant = config_.variant;
   s.mode = mode_;
-  s.panel = config_.panel;
+  s.panel = PanelShown();
   s.outputOn = power_ == PowerState::On && !(sr_.Get(vga::SR01) & vga::SR01_SCREEN_OFF);
   s.startAddress = DisplayedStart(Now());
   s.strideWord = regs_[mmio::kPrimaryStride / 4];
@@ -752,6 +911,7 @@ z9::Image Board::ScanOut() {
   s.pointer.y = pointerY_;
   s.pointer.startX = pointerStartX_;
   s.pointer.startY = pointerStartY_;
+  s.pointer.panelLead = s.panel.presence == PanelPresence::Present;
   s.pointer.imageAddress = (uint32_t{cr_.Get(vga::CR4C)} << 8 | cr_.Get(vga::CR4D)) * 1024;
   return Compose(s);
 }

@@ -39,6 +39,7 @@
 #include "board/config.h"
 #include "board/dac.h"
 #include "board/fetch.h"
+#include "board/race_check.h"
 #include "board/timing.h"
 #include "board/trace.h"
 #include "board/vga.h"
@@ -54,7 +55,8 @@ struct FaultCounts {
   uint32_t engine = 0;  // commands the 2D engine refused
   uint32_t fetch = 0;   // refused window sequences and batches
   uint32_t bus = 0;     // accesses outside any register or backed window byte
-  uint32_t Total() const { return engine + fetch + bus; }
+  uint32_t races = 0;   // checking mode: accesses to what the engine still works on
+  uint32_t Total() const { return engine + fetch + bus + races; }
 };
 
 class Board {
@@ -121,10 +123,14 @@ class Board {
   // --- Observation ------------------------------------------------------
   FaultCounts Faults() const;
   FetchFault LastFetchFault() const;
+  // The last race the checking mode counted.
+  RaceReport LastRace() const;
   // Kicks the fetch unit accepted (a batch outside DMA memory included).
   uint64_t BatchesExecuted() const;
   // Commands (no-ops aside) the 2D engine received.
   uint64_t CommandsExecuted() const;
+  // Memory-aperture views mapped now.
+  size_t ViewCount() const;
   z9::Image ScanOut();
   void SetRegisterTrace(RegisterTraceSink sink);
   void SetCommandTrace(std::ostream* out);
@@ -132,6 +138,7 @@ class Board {
  private:
   class ApertureDevice;
   class ViewDevice;
+  class ShadowDevice;
   class CounterClock;
   struct View;
 
@@ -145,12 +152,17 @@ class Board {
   void CrWrite(uint8_t index, uint8_t value);
   void WindowWrite(uint32_t offset, unsigned size, uint32_t value);
   void ExecuteKick(const Kick& kick);
+  // Brings what depends on the engine's progress up to the clock: the shadow
+  // page, and in the checking mode the commands and batches still running.
+  void CatchUp();
+  void MapShadowPage(uint32_t registerValue);
+  uint32_t ShadowRead(uint32_t offset, unsigned size);
   void FetchFaulted(FetchFault fault, uint32_t offset, uint32_t value);
   enum class Access : uint8_t { Read, Write };
   void ViewAccess(uint32_t apertureOffset, uint32_t bytes, uint8_t* data, Access access);
 
   // Live registers: value at a given tick, and the next tick it changes.
-  enum class Live : uint8_t { None, InputStatus, ScanLine, EngineStatus, Cr33 };
+  enum class Live : uint8_t { None, InputStatus, ScanLine, EngineStatus, Cr33, ShadowSlot };
   Live LiveKind(uint32_t offset, unsigned size) const;
   uint32_t LiveValue(Live kind, uint64_t tick) const;
   uint64_t NextLiveChange(Live kind, uint64_t tick) const;
@@ -160,6 +172,9 @@ class Board {
   void Trace(TraceEvent event, uint32_t offset, uint32_t index, uint32_t value, uint32_t size);
   void Tick() { now_.fetch_add(kAccessTicks, std::memory_order_relaxed); }
   void LatchPointer();
+  // The flat panel as the panel controller's registers (SR30, SR31) use it;
+  // no panel when none is fitted or its output is off.
+  PanelConfig PanelShown() const;
 
   BoardConfig config_;
   z9::bus::Host& host_;
@@ -190,7 +205,7 @@ class Board {
   uint32_t shownStart_ = 0;
   uint64_t flipUntil_ = 0;
 
-  static constexpr size_t kLiveKinds = 5;
+  static constexpr size_t kLiveKinds = 6;
   std::array<uint32_t, kLiveKinds> liveValue_{};
   std::array<uint32_t, kLiveKinds> liveRepeats_{};
 
@@ -199,6 +214,13 @@ class Board {
   CommandWindowDecoder windowDecoder_;
   EngineTimeline timeline_;
   uint64_t batches_ = 0;
+  // The shadow page as last written (batches started, slot word), and the
+  // device that routes the driver's reads of it to the board.
+  uint64_t shadowStarted_ = 0;
+  std::unique_ptr<ShadowDevice> shadowDevice_;
+  uint8_t* shadowPage_ = nullptr;
+  RaceCheck races_;
+  RaceReport lastRace_;
   FaultCounts faults_;
   FetchFault lastFetchFault_ = FetchFault::None;
   RegisterTraceSink registerTrace_;

@@ -42,12 +42,18 @@ struct PanelConfig {
   uint32_t vExpansion = 0;      // vertical expansion code (dword 14)
 };
 
+// Checking mode: CPU accesses to video memory through the views, and writes
+// into batches, are held against what the engine is still working on; each
+// conflict counts as a race fault (FaultCounts::races).
+enum class RaceChecking : uint8_t { Off, On };
+
 struct BoardConfig {
   ChipVariant variant = ChipVariant::A;
   uint32_t videoMemorySize = 16u << 20;  // bytes, a multiple of the page size
   PanelConfig panel;
   TvOutput tv = TvOutput::None;
   uint8_t revision = 0;  // CR2F; 0 means DefaultRevision(variant)
+  RaceChecking raceChecking = RaceChecking::Off;
 };
 
 // The timing of a display mode as the miniport programs it. Zero totals are

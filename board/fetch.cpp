@@ -99,22 +99,54 @@ std::optional<Kick> CommandWindowDecoder::Write(uint32_t offset, uint32_t value,
   }
 }
 
-void EngineTimeline::Add(uint64_t now, uint64_t cycles) {
-  while (!finish_.empty() && finish_.front() <= now) finish_.pop_front();
-  const uint64_t start = finish_.empty() ? now : std::max(now, finish_.back());
-  finish_.push_back(start + std::max<uint64_t>(cycles, 1));
+uint64_t EngineTimeline::FreeAt(uint64_t now) const {
+  return runs_.empty() ? now : std::max(now, runs_.back().finish);
+}
+
+void EngineTimeline::Retire(uint64_t now) {
+  // The last run stays, for the slot the engine worked on last.
+  while (runs_.size() > 1 && runs_.front().finish <= now && runs_[1].start <= now) {
+    runs_.pop_front();
+    ++retired_;
+  }
+}
+
+EngineTimeline::Run EngineTimeline::Add(uint64_t now, uint64_t cycles, uint32_t slot) {
+  Retire(now);
+  const uint64_t start = FreeAt(now);
+  runs_.push_back({start, start + std::max<uint64_t>(cycles, 1), slot});
+  return runs_.back();
 }
 
 uint32_t EngineTimeline::Pending(uint64_t now) const {
   uint32_t n = 0;
-  for (auto it = finish_.rbegin(); it != finish_.rend() && *it > now; ++it) ++n;
+  for (auto it = runs_.rbegin(); it != runs_.rend() && it->finish > now; ++it) ++n;
   return n;
 }
 
 std::optional<uint64_t> EngineTimeline::NextFinish(uint64_t now) const {
-  for (uint64_t f : finish_)
-    if (f > now) return f;
+  for (const Run& r : runs_)
+    if (r.finish > now) return r.finish;
   return std::nullopt;
+}
+
+std::optional<uint64_t> EngineTimeline::NextStart(uint64_t now) const {
+  for (const Run& r : runs_)
+    if (r.start > now) return r.start;
+  return std::nullopt;
+}
+
+uint64_t EngineTimeline::Started(uint64_t now) const {
+  uint64_t n = retired_;
+  for (const Run& r : runs_) n += r.start <= now ? 1 : 0;
+  return n;
+}
+
+uint32_t EngineTimeline::SlotAt(uint64_t now) const {
+  uint32_t slot = 0;
+  for (const Run& r : runs_)
+    if (r.start <= now) slot = r.slot;
+  return slot;
 }
 
 }  // namespace z9::board

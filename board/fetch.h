@@ -8,15 +8,16 @@
 //   0x20  bus address of the batch (8-byte aligned) | 1 (bit 0: valid)
 //   0x30  0xA8000000 | (batch length in 8-byte units - 1) in bits 0-11:
 //         the fetch starts; the engine reads the batch by bus address and
-//         executes it. The shadow status page shows the slot at once.
+//         executes it. A batch kicked while the engine is busy waits for
+//         the ones before it.
 // A write out of this order, a wrong constant, a batch outside the shared DMA
 // memory or a read of the window counts one fetch fault; a faulty kick
 // executes nothing.
 //
 // Shadow status page (register 0x48C0C: bus address with bit 0 enable),
-// written at every kick:
-//   dword 0  number of batches fetched since reset
-//   dword 1  bits 16-27 the slot of the last batch fetched: the slot being
+// written whenever the engine starts a batch:
+//   dword 0  number of batches started since the board was made
+//   dword 1  bits 16-27 the slot of the batch started last: the slot being
 //            worked on while busy, the last slot worked on when idle
 #pragma once
 
@@ -100,17 +101,35 @@ class CommandWindowDecoder {
   Kick kick_;
 };
 
-// When the batches handed to the engine finish, in board ticks.
+// The batches handed to the engine, in board ticks. A batch kicked while the
+// engine is busy waits for the ones before it: it starts when the previous
+// one finishes and runs for its cost. The slot the engine works on (what the
+// shadow page shows) is that of the batch started last.
 class EngineTimeline {
  public:
-  void Add(uint64_t now, uint64_t cycles);
+  struct Run {
+    uint64_t start = 0;
+    uint64_t finish = 0;
+    uint32_t slot = 0;
+  };
+  // The tick at which a batch kicked now would start.
+  uint64_t FreeAt(uint64_t now) const;
+  Run Add(uint64_t now, uint64_t cycles, uint32_t slot);
   uint32_t Pending(uint64_t now) const;
   // The first finish after now, if any batch is still running.
   std::optional<uint64_t> NextFinish(uint64_t now) const;
-  void Reset() { finish_.clear(); }
+  // The first start after now, if a batch is still waiting.
+  std::optional<uint64_t> NextStart(uint64_t now) const;
+  // Batches started by tick `now` since the board was made, and the slot of
+  // the last of them (0 before the first).
+  uint64_t Started(uint64_t now) const;
+  uint32_t SlotAt(uint64_t now) const;
+  void Reset() { runs_.clear(); }
 
  private:
-  std::deque<uint64_t> finish_;  // ascending
+  void Retire(uint64_t now);
+  std::deque<Run> runs_;  // ascending; every run that has not finished, and the last started
+  uint64_t retired_ = 0;  // runs dropped from the front
 };
 
 }  // namespace z9::board

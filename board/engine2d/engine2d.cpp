@@ -37,6 +37,10 @@ uint64_t Engine2D::Execute(const uint32_t* words, size_t count) {
     Fault fault = parsed.fault;
     if (!(fault == Fault::None && c.op == Operation::Nop)) ++commands_;
     detail::Work work;
+    if (trace_) {
+      state_->reach.clear();
+      work.reach = &state_->reach;
+    }
     if (fault == Fault::None && c.op != Operation::Nop) {
       // Setup words load the engine's registers as they arrive: a loaded
       // descriptor or colour stays in force even when the drawing itself is
@@ -93,7 +97,11 @@ uint64_t Engine2D::Execute(const uint32_t* words, size_t count) {
       ++faults_;
       lastFault_ = fault;
     }
-    if (trace_) trace_(CommandTrace{std::span<const uint32_t>(words + pos, length), fault, spent});
+    if (trace_) {
+      std::span<const Reach> reach;
+      if (fault == Fault::None) reach = state_->reach;
+      trace_(CommandTrace{std::span<const uint32_t>(words + pos, length), fault, spent, reach});
+    }
     pos += length;
   }
   return cycles;

@@ -49,11 +49,20 @@ struct Descriptor {
 // Decodes a base and descriptor word.
 Descriptor DecodeDescriptor(uint32_t base, uint32_t descriptorWord);
 
+// A part of video memory a command reads or writes: bytes [xb0, xb1) of
+// lines [y0, y1) of a surface.
+struct Reach {
+  tiling::Surface surface;
+  uint32_t xb0 = 0, xb1 = 0;
+  uint32_t y0 = 0, y1 = 0;
+};
+
 // What the trace sink sees for every command executed.
 struct CommandTrace {
   std::span<const uint32_t> words;  // the command's words (as far as the batch holds them)
   Fault fault = Fault::None;
   uint64_t cycles = 0;
+  std::span<const Reach> reach;  // the video memory it read or wrote (empty when refused)
 };
 
 // Whether single-rectangle fills and copies take the fast path or the

@@ -85,11 +85,22 @@ struct DrawState {
   uint32_t background = 0;
 };
 
-// Running totals for the cost model.
+// Running totals for the cost model, and, while a trace sink listens, the
+// video memory the command touches.
 struct Work {
   uint64_t bytesWritten = 0;
   uint64_t bytesRead = 0;
+  std::vector<Reach>* reach = nullptr;
 };
+
+// Records pixels [x0, x1) of lines [y0, y1) of a surface as touched.
+inline void NoteReach(Work& work, const Descriptor& d, int64_t x0, int64_t x1, int64_t y0,
+                      int64_t y1) {
+  if (!work.reach) return;
+  work.reach->push_back({d.Surface(), static_cast<uint32_t>(x0) * d.bytesPerPixel,
+                         static_cast<uint32_t>(x1) * d.bytesPerPixel, static_cast<uint32_t>(y0),
+                         static_cast<uint32_t>(y1)});
+}
 
 struct Job;
 
@@ -139,6 +150,10 @@ bool ClipJob(Job& job, const ClipBounds* clip, uint32_t pitchPixels);
 // Checks that a job's destination (and memory source) lies in video memory.
 Fault CheckJob(const Job& job, const DrawSetup& setup, const DrawState& s);
 
+// Records what validated jobs will read and write (Work::reach).
+void NoteJobReach(const Job* jobs, size_t count, const DrawSetup& setup, const DrawState& s,
+                  Work& work);
+
 // Draws validated jobs.
 void DrawJobs(const Job* jobs, size_t count, const DrawSetup& setup, const DrawState& s,
               Scratch& scratch, Work& work);
@@ -158,6 +173,7 @@ namespace z9::board {
 struct Engine2D::State {
   ParsedCommand command;
   detail::Scratch scratch;
+  std::vector<Reach> reach;  // what the current command touches, while traced
 };
 
 }  // namespace z9::board

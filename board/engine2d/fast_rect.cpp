@@ -191,7 +191,16 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
   const uint64_t spent = kCommandCycles + n + (bytesWritten + 7) / 8 + (bytesRead + 7) / 8;
   *cycles += spent;
   *length = n;
-  if (trace_) trace_(CommandTrace{std::span<const uint32_t>(w, n), Fault::None, spent});
+  if (trace_) {
+    // What the command touched, for the board's checking mode.
+    std::vector<Reach>& reach = state_->reach;
+    reach.clear();
+    detail::Work noted;
+    noted.reach = &reach;
+    detail::NoteReach(noted, *dst, x0, x1, y0, y1);
+    if (src != nullptr) detail::NoteReach(noted, *src, x0 + srcDx, x1 + srcDx, y0 + srcDy, y1 + srcDy);
+    trace_(CommandTrace{std::span<const uint32_t>(w, n), Fault::None, spent, reach});
+  }
   return true;
 }
 

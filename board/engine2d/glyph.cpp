@@ -43,6 +43,7 @@ Fault RunGlyph(const ParsedCommand& c, const DrawState& s, Scratch& scratch, Wor
   if (!ClipJob(job, clip, s.dst.pitchPixels)) return Fault::None;
   const Fault f = CheckJob(job, setup, s);
   if (f != Fault::None) return f;
+  NoteJobReach(&job, 1, setup, s, work);
   DrawJobs(&job, 1, setup, s, scratch, work);
   return Fault::None;
 }

@@ -76,10 +76,14 @@ Fault RunLine(const ParsedCommand& c, const DrawState& s, Work& work) {
   };
   // Check the whole line before drawing any of it.
   uint64_t end = 0;
+  int64_t x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
   walk.ForEach([&](int64_t x, int64_t y) {
-    if (kept(x, y)) end = std::max(end, address(x, y) + bpp);
+    if (!kept(x, y)) return;
+    end = std::max(end, address(x, y) + bpp);
+    x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
   });
   if (end > s.memSize) return Fault::OutsideMemory;
+  if (end) NoteReach(work, s.dst, x0, x1, y0, y1);
 
   const uint32_t colour = Replicate(s.foreground, bpp);
   const RopMasks m = MasksFor(c.rop, colour, colour);

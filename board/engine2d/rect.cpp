@@ -92,6 +92,7 @@ Fault RunRect(const ParsedCommand& c, const DrawState& s, Scratch& scratch, Work
     const Fault f = CheckJob(job, setup, s);
     if (f != Fault::None) return f;
   }
+  NoteJobReach(jobs.data(), jobs.size(), setup, s, work);
   DrawJobs(jobs.data(), jobs.size(), setup, s, scratch, work);
   return Fault::None;
 }

@@ -16,10 +16,15 @@ inline bool InVideoMemory(SURFOBJ* pso) {
   return record && record->Location == SurfaceLocation::VideoMemory;
 }
 
-// Points a scratch bitmap at an allocation in video memory.
-inline SURFOBJ* PointScratchAt(SURFOBJ* scratch, const OffscreenNode* node) {
+// Points a scratch bitmap at a surface in video memory: its allocation's
+// first row and pitch, and the surface's own size, so that the engine
+// clips to the surface and not to all of video memory.
+inline SURFOBJ* PointScratchAt(SURFOBJ* scratch, const DeviceSurface* record) {
+  const OffscreenNode* node = record->Node();
   scratch->pvScan0 = node->Address;
   scratch->lDelta = LONG(node->Stride);
+  scratch->sizlBitmap.cx = LONG(record->Width);
+  scratch->sizlBitmap.cy = LONG(record->Height);
   return scratch;
 }
 
@@ -30,7 +35,7 @@ inline SURFOBJ* PresentSurface(SURFOBJ* pso, SURFOBJ* scratch) {
   if (!record) return pso;
   if (record->Location == SurfaceLocation::SystemMemory) return record->Dib();
   if (record == record->Pdev->ScreenSurfaceRecord) return pso;
-  return PointScratchAt(scratch, record->Node());
+  return PointScratchAt(scratch, record);
 }
 
 // The PDEV behind a surface the driver manages, or null for an engine DIB.

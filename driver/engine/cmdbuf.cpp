@@ -18,7 +18,12 @@ ULONG* Ptr(ULONG address) { return reinterpret_cast<ULONG*>(address); }
 ULONG Addr(const ULONG* p) { return static_cast<ULONG>(reinterpret_cast<uintptr_t>(p)); }
 
 ULONG Status(PDEV* pdev) { return READ_REGISTER_ULONG(pdev->StatusRegister); }
-ULONG ShadowSlot(PDEV* pdev) { return (pdev->ShadowStatus[1] >> 16) & 0xFFF; }
+// The engine writes the shadow page behind the CPU's back: every read goes
+// to memory.
+ULONG ShadowWord(PDEV* pdev) {
+  return READ_REGISTER_ULONG(reinterpret_cast<volatile ULONG*>(&pdev->ShadowStatus[1]));
+}
+ULONG ShadowSlot(PDEV* pdev) { return (ShadowWord(pdev) >> 16) & 0xFFF; }
 
 void WaitWhileHeld(Z9_COMMAND_BUFFER_CONTROL* cb) {
   while (reinterpret_cast<volatile ULONG&>(cb->Hold) != 0) {
@@ -78,11 +83,13 @@ void Kick(PDEV* pdev, KickKind kind) {
   header[5] = padded;
   WindowWrite(pdev, WindowLength, header[3] | ((padded >> 3) - 1));
 
-  ULONG next = (header[4] + 1) & 0xFFF;
+  // The ring wraps at SlotCount. The slot index travels in 12 bits, but
+  // the successor of the last slot of a 4096-slot ring is 4096, not 0.
+  ULONG next = header[4] + 1;
   ULONG kicked;
   if (next == cb->SlotCount) {
     // The ring wraps: the first slot is reused once the engine has left it.
-    while ((pdev->ShadowStatus[1] & 0x0FFF0000) == 0) {
+    while ((ShadowWord(pdev) & 0x0FFF0000) == 0) {
     }
     cb->BatchStart = cb->Base + kSlotHeaderBytes;
     kicked = cb->SlotCount - 1;

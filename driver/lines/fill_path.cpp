@@ -1,5 +1,6 @@
 // DrvFillPath: paths filled on the engine as lists of rectangles, by the
 // convex converter, as a single rectangle, or by the general converter.
+#include "blt/blt.h"
 #include "blt/present.h"
 #include "core/entry_points.h"
 #include "engine/cmdbuf.h"
@@ -96,6 +97,10 @@ extern "C" BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* 
   if (colour == 0xFFFFFFFF) {
     brush = pbo->pvRbrush ? pbo->pvRbrush : BRUSHOBJ_pvGetRbrush(pbo);
     if (!brush) return FALSE;
+    auto* realized = static_cast<RealizedBrush*>(brush);
+    const POINTL origin = pptlBrushOrg ? *pptlBrushOrg : POINTL{0, 0};
+    if (realized->OriginX != origin.x || realized->OriginY != origin.y)
+      AlignBrush(pdev, realized, origin);
   } else {
     brush = reinterpret_cast<void*>(ULONG_PTR(colour));
   }

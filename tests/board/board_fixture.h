@@ -117,6 +117,15 @@ class CommandBuffer {
     return padded;
   }
   uint32_t ShadowSlot() const { return (shadow_.Dword(1) >> 16) & 0xFFF; }
+  // The slot word read as the driver reads it, through the register-access
+  // routines (the board sees the read, so a spin on it advances the clock).
+  uint32_t ReadShadowSlot() const {
+    return (READ_REGISTER_ULONG(reinterpret_cast<ULONG*>(shadow_.cpu() + 4)) >> 16) & 0xFFF;
+  }
+  // The command area of a slot.
+  uint32_t* Commands(uint32_t slot) const {
+    return reinterpret_cast<uint32_t*>(buffer_.cpu() + slot * kSlotBytes + 32);
+  }
   uint32_t slots() const { return slots_; }
   Bus& bus() { return bus_; }
 

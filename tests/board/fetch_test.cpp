@@ -192,10 +192,11 @@ TEST(FetchQueue, BatchesKickedWhileBusyQueueAndCountAsPendingWork) {
   cb.Kick(0, {0x4BCC8000, 1, 0, 256 | 64 << 16});
   cb.Kick(1, {0x4BCC8000, 2, 0, 256 | 64 << 16});
   EXPECT_EQ(cb.bus().R32(0x48C60) & 0x1FFFFF, 2u);
-  EXPECT_EQ(cb.ShadowSlot(), 1u);
+  EXPECT_EQ(cb.ShadowSlot(), 0u) << "the engine is still on the first batch";
   int reads = 0;
   while ((cb.bus().R32(0x48C60) & 0x1FFFFF) == 2 && reads < 100) ++reads;
   EXPECT_EQ(cb.bus().R32(0x48C60) & 0x1FFFFF, 1u) << "the first batch finished first";
+  EXPECT_EQ(cb.ShadowSlot(), 1u) << "the shadow page moved on to the second";
   cb.bus().WaitIdle();
   EXPECT_TRUE(cb.bus().Idle());
   EXPECT_EQ(reinterpret_cast<uint32_t*>(board.VideoMemory())[0], 2u);

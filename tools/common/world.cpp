@@ -22,6 +22,9 @@ board::BoardConfig BoardConfigFor(const miniport::MiniportConfig& config) {
   }
   b.tv = config.tv.present ? board::TvOutput::Present : board::TvOutput::None;
   b.revision = uint8_t(config.revision);
+  // Tools and tests run the board in its checking mode: a CPU access to
+  // video memory the engine is still working on counts as a race fault.
+  b.raceChecking = board::RaceChecking::On;
   return b;
 }
 

@@ -25,9 +25,12 @@ constexpr const char* kFooter =
     "replays case K of the N only. A mismatch prints the case, its operation\n"
     "and the first differing pixel and writes DIR/verify-NAME-expected.png,\n"
     "-actual.png and -diff.png (NAME is the scene, or seed-S-case-K; DIR is\n"
-    "--out, default out, created when missing). The last line is 'mismatched\n"
-    "pixels: K'; the exit status is 0 only when K is 0, 1 when pixels differ,\n"
-    "2 for bad arguments and 3 when no driver is available.";
+    "--out, default out, created when missing). The board runs in its\n"
+    "checking mode: the line before the last is 'races: R', the CPU accesses to\n"
+    "video memory the engine was still working on. The last line is\n"
+    "'mismatched pixels: K'; the exit status is 0 only when K and R are 0, 1\n"
+    "when pixels differ or a race was seen, 2 for bad arguments and 3 when no\n"
+    "driver is available.";
 
 struct VerifyOptions {
   std::string scene, outDir = "out";
@@ -103,9 +106,13 @@ int Verify(const VerifyOptions& o) {
   std::printf("calls handed to the driver: %lu, drawn by the engine: %lu\n",
               (unsigned long)device->counts().driver, (unsigned long)device->counts().software);
   auto faults = world.Board().Faults();
-  if (faults.Total()) std::printf("board faults: %u\n", faults.Total());
+  if (faults.Total() - faults.races)
+    std::printf("board faults: %u\n", faults.Total() - faults.races);
+  // The board runs in its checking mode: CPU accesses to video memory the
+  // engine was still working on.
+  std::printf("races: %u\n", faults.races);
   std::printf("mismatched pixels: %llu\n", (unsigned long long)mismatched);
-  return mismatched ? 1 : 0;
+  return mismatched || faults.races ? 1 : 0;
 }
 
 z9sim::CommandRun Define(CLI::App& app) {

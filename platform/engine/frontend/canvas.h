@@ -183,8 +183,9 @@ class Canvas {
               const z9::eng::Region* clip = nullptr);
 
   // --- Device state ----------------------------------------------------
-  // Replaces palette entries from start (0x00RRGGBB), at 8 bpp.
-  void SetPalette(ULONG start, const std::vector<ULONG>& rgb);
+  // Replaces palette entries from start (0x00RRGGBB), at 8 bpp. False when
+  // the driver's DrvSetPalette refused them.
+  bool SetPalette(ULONG start, const std::vector<ULONG>& rgb);
   // Pointer shape (a 1-bpp AND/XOR mask of 2 * height rows; with color, a
   // colour pointer whose colours the bitmap gives, its AND plane the mask's
   // upper half) and moves; x = -1 hides the pointer. A shape the driver
@@ -212,6 +213,7 @@ class Canvas {
   struct Counts {
     ULONG driver = 0;
     ULONG software = 0;
+    ULONG failed = 0;  // calls whose last routine (driver or software) reported failure
     ULONG byEntry[INDEX_LAST] = {};
   };
   const Counts& counts() const { return counts_; }
@@ -221,6 +223,10 @@ class Canvas {
   SURFOBJ* Target(SURFOBJ* so) const { return so ? so : screen_; }
   template <ULONG Index>
   typename z9::eng::DrvEntry<Index>::Fn Hooked(SURFOBJ* so, FLONG hook) const;
+  BOOL Drawn(BOOL ok) {
+    if (!ok) ++counts_.failed;
+    return ok;
+  }
   void CountDriverCall(ULONG index) {
     ++counts_.driver;
     ++counts_.byEntry[index];
