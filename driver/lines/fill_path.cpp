@@ -58,14 +58,6 @@ bool RectangleOf(const PATHDATA& pd, RECTL* out) {
   return true;
 }
 
-bool Intersect(RECTL* r, const RECTL& c) {
-  if (r->left < c.left) r->left = c.left;
-  if (r->top < c.top) r->top = c.top;
-  if (r->right > c.right) r->right = c.right;
-  if (r->bottom > c.bottom) r->bottom = c.bottom;
-  return r->left < r->right && r->top < r->bottom;
-}
-
 bool WithinConvexRange(PATHOBJ* ppo) {
   RECTFX b;
   PATHOBJ_vGetBounds(ppo, &b);
@@ -87,7 +79,7 @@ extern "C" BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* 
   if (t.dib) return EngFillPath(t.dib, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
   PDEV* pdev = t.pdev;
 
-  const ULONG rop = kMixPatternRop[mix & 0xF];
+  const ULONG rop = MixPatternRop[mix & 0xF];
   const PFN_FillRects fill = FillRoutineFor(rop);
   pdev->DstBase = t.base;
   pdev->DstDescriptor = t.descriptor;
@@ -152,7 +144,7 @@ extern "C" BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* 
   RECTL r;
   if (!more && pd.pptfx && RectangleOf(pd, &r)) {
     if (r.left == r.right || r.top == r.bottom) return TRUE;
-    if (clip.rect && !Intersect(&r, *clip.rect)) return TRUE;
+    if (clip.rect && !IntersectRect(&r, clip.rect, &r)) return TRUE;
     fill(pdev, brush, &r, 1, rop, colour);
     KickCommandBuffer(pdev);
     return TRUE;

@@ -29,6 +29,7 @@ class CommandWords : public DriverFixture {
     ASSERT_NE(Enable(), nullptr);
     MapApertures();
     pdev->FillScratch = static_cast<BYTE*>(EngAllocMem(0, 8192, Z9_POOL_TAG));
+    pdev->BitsPerPixel = 32;  // the bitmap's descriptor names 32 bits per pixel
     screenNode.Descriptor = 0x02200280;
     bitmapNode.AlignedOffset = bitmapNode.Offset = kBitmapBase;
     bitmapNode.Descriptor = kBitmapDescriptor;
