@@ -47,6 +47,7 @@ cases=$(cat <<'TABLE'
 1|decode: '.' is a folder, not a trace file|decode .
 1|decode: cannot open 'no-such-file': No such file or directory|decode no-such-file
 1|decode: line 1: 'zz\\x1B\[31mRED' is not a hexadecimal word|decode escape-bytes.txt
+1|^z9sim run: cannot write /dev/full: Write Error \(No space left on device\)$|run desktop --reference --out /dev/full
 0|^z9sim [0-9]|--version
 0|Exit status: 0 success; 1 the work failed|--help
 0|driver does not list; 3 no driver library could be loaded|--help
@@ -54,6 +55,8 @@ cases=$(cat <<'TABLE'
 0|DIR/verify-NAME-expected.png|verify --help
 0|^made/a/b/ref.png: 640x480|run desktop --reference --mode=640x480x8@60 --out=made/a/b/ref.png
 0|mismatched pixels: 0|verify --random=2 --seed=18446744073709551615 --out=made/v
+0|mismatched pixels: 0|verify --random 20 --seed 4 --mode 640x480x16@60 --panel 1280x1024
+2|verify: --panel: 'x12' is not WxH|verify --random 1 --panel x12
 0|engine faults: 0|board-test --mode=640x480x16@60 --out made/c/board.png
 TABLE
 )
@@ -76,6 +79,10 @@ done <<<"$cases"
 # Unprintable bytes never reach the terminal raw.
 if "$z9sim" decode escape-bytes.txt 2>&1 | grep -q $'\033'; then
   echo "FAIL: decode echoed an escape byte"; failed=1
+fi
+# libpng's own messages come only through the tool's.
+if "$z9sim" run desktop --reference --out /dev/full 2>&1 | grep -q libpng; then
+  echo "FAIL: libpng printed its own message"; failed=1
 fi
 [ "$failed" -eq 0 ] && echo "every command line behaved"
 exit "$failed"
