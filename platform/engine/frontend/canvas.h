@@ -134,6 +134,7 @@ class Canvas {
   ULONG format() const { return screen_->iBitmapFormat; }
   HPALETTE palette() const { return palette_; }
   bool onDevice() const { return device_ != nullptr; }
+  z9::eng::Device* device() const { return device_; }
   // The device colour nearest to an RGB (0x00RRGGBB).
   ULONG DeviceColor(ULONG rgb) const;
 
