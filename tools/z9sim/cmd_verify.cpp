@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "command.h"
+#include "entry_counts.h"
 #include "engine/frontend/canvas.h"
 #include "engine/frontend/picture.h"
 #include "engine/frontend/scenes.h"
@@ -103,6 +104,7 @@ int Verify(const VerifyOptions& o) {
       check("seed-" + std::to_string(seed) + "-case-" + std::to_string(k), what);
     }
   }
+  z9sim::PrintEntryCounts(device->counts());
   std::printf("calls handed to the driver: %lu, drawn by the engine: %lu\n",
               (unsigned long)device->counts().driver, (unsigned long)device->counts().software);
   auto faults = world.Board().Faults();
