@@ -96,6 +96,18 @@ class Board::ViewDevice : public z9::bus::Device {
     board_->ViewAccess(rangeStart_ + offset, size * count,
                        static_cast<uint8_t*>(const_cast<void*>(buffer)), Access::Write);
   }
+  // A software routine's staged rectangle: every row under one lock.
+  void ReadSpans(const Span* spans, size_t count, uint8_t* buffer) override {
+    std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    for (size_t i = 0; i < count; buffer += spans[i].bytes, ++i)
+      board_->ViewAccess(rangeStart_ + spans[i].offset, spans[i].bytes, buffer, Access::Read);
+  }
+  void WriteSpans(const Span* spans, size_t count, const uint8_t* buffer) override {
+    std::lock_guard<std::recursive_mutex> lock(board_->mutex_);
+    for (size_t i = 0; i < count; buffer += spans[i].bytes, ++i)
+      board_->ViewAccess(rangeStart_ + spans[i].offset, spans[i].bytes, const_cast<uint8_t*>(buffer),
+                         Access::Write);
+  }
 
  private:
   Board* board_;
@@ -234,6 +246,11 @@ void* Board::MapView(uint32_t offset, uint32_t size) {
   void* result = view->base;
   views_.emplace(result, std::move(view));
   return result;
+}
+
+size_t Board::ViewCount() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return views_.size();
 }
 
 bool Board::UnmapView(void* address) {
@@ -393,6 +410,12 @@ void Board::Reset() {
   cr_.Set(vga::CR2D, static_cast<uint8_t>(id >> 8));
   cr_.Set(vga::CR2E, static_cast<uint8_t>(id & 0xFF));
   cr_.Set(vga::CR2F, config_.revision);
+  // The panel controller comes up showing the fitted panel as strapped.
+  const PanelConfig& panel = config_.panel;
+  if (panel.presence == PanelPresence::Present) {
+    sr_.Set(vga::SR30, static_cast<uint8_t>(vga::SR30_PANEL_ON | (panel.mode & 3) << vga::SR30_MODE_SHIFT));
+    sr_.Set(vga::SR31, static_cast<uint8_t>((panel.hExpansion & 0xF) | (panel.vExpansion & 0xF) << 4));
+  }
   srIndex_ = crIndex_ = 0;
   dac_.Reset();
   std::fill(regs_.begin(), regs_.end(), 0);
@@ -521,7 +544,7 @@ uint32_t Board::LiveValue(Live kind, uint64_t tick) const {
     }
     case Live::ScanLine: {
       // A flat panel's line buffer runs one line ahead of the CRT timing.
-      const uint32_t ahead = config_.panel.presence == PanelPresence::Present ? 1 : 0;
+      const uint32_t ahead = PanelShown().presence == PanelPresence::Present ? 1 : 0;
       const BeamState b = timing_.Sample(tick);
       // Interlaced: the frame line of this field's line (even lines first).
       const uint32_t line = timing_.Timing().interlaced ? b.line * 2 + (b.frame & 1) : b.line;
@@ -842,6 +865,18 @@ uint32_t Board::ShadowRead(uint32_t offset, unsigned size) {
 
 // --- Scan-out ----------------------------------------------------------------
 
+PanelConfig Board::PanelShown() const {
+  // The fitted panel's size, and what the panel controller's registers say
+  // of its use: output on, mode and expansion codes.
+  PanelConfig p = config_.panel;
+  const uint8_t control = sr_.Get(vga::SR30), codes = sr_.Get(vga::SR31);
+  if (!(control & vga::SR30_PANEL_ON)) p.presence = PanelPresence::None;
+  p.mode = (control >> vga::SR30_MODE_SHIFT) & 3;
+  p.hExpansion = codes & 0xF;
+  p.vExpansion = codes >> 4;
+  return p;
+}
+
 z9::Image Board::ScanOut() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   CatchUp();
@@ -850,7 +885,7 @@ z9::Image Board::ScanOut() {
   s.memorySize = config_.videoMemorySize;
   s.variant = config_.variant;
   s.mode = mode_;
-  s.panel = config_.panel;
+  s.panel = PanelShown();
   s.outputOn = power_ == PowerState::On && !(sr_.Get(vga::SR01) & vga::SR01_SCREEN_OFF);
   s.startAddress = DisplayedStart(Now());
   s.strideWord = regs_[mmio::kPrimaryStride / 4];
@@ -876,6 +911,7 @@ z9::Image Board::ScanOut() {
   s.pointer.y = pointerY_;
   s.pointer.startX = pointerStartX_;
   s.pointer.startY = pointerStartY_;
+  s.pointer.panelLead = s.panel.presence == PanelPresence::Present;
   s.pointer.imageAddress = (uint32_t{cr_.Get(vga::CR4C)} << 8 | cr_.Get(vga::CR4D)) * 1024;
   return Compose(s);
 }

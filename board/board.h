@@ -129,6 +129,8 @@ class Board {
   uint64_t BatchesExecuted() const;
   // Commands (no-ops aside) the 2D engine received.
   uint64_t CommandsExecuted() const;
+  // Memory-aperture views mapped now.
+  size_t ViewCount() const;
   z9::Image ScanOut();
   void SetRegisterTrace(RegisterTraceSink sink);
   void SetCommandTrace(std::ostream* out);
@@ -170,6 +172,9 @@ class Board {
   void Trace(TraceEvent event, uint32_t offset, uint32_t index, uint32_t value, uint32_t size);
   void Tick() { now_.fetch_add(kAccessTicks, std::memory_order_relaxed); }
   void LatchPointer();
+  // The flat panel as the panel controller's registers (SR30, SR31) use it;
+  // no panel when none is fitted or its output is off.
+  PanelConfig PanelShown() const;
 
   BoardConfig config_;
   z9::bus::Host& host_;

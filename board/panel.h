@@ -13,8 +13,12 @@
 //   rounded down to a multiple of 8.
 //   Vertical codes: 2, 5 4:3; 4, 6 5:4; 7 3:2; 8 2:1; 9 9:4; 11 11:5; 12 7:3;
 //   14 5:2; 15 4:1; offsets (PH - n*DH/d) / 2.
-// Panel pixel (px, py) shows desktop pixel ((px - xoff) * d / n,
-// (py - yoff) * d / n); panel pixels outside the expanded desktop are black.
+// Desktop pixel x covers panel columns [x * n / d, (x + 1) * n / d) after
+// the offset (each rounded down; rows the same way): panel pixel (px, py)
+// shows desktop pixel ((px - xoff + 1) * d - 1) / n, ((py - yoff + 1) * d -
+// 1) / n), so a desktop position mapped as the driver maps the pointer and
+// the overlay (x * n / d + xoff) falls on that pixel's first panel column.
+// Panel pixels outside the expanded desktop are black.
 // The pointer and overlay registers are in panel coordinates.
 #pragma once
 

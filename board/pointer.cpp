@@ -6,8 +6,10 @@ void DrawPointer(z9::Image& picture, const PointerState& p, const uint8_t* memor
                  uint32_t memorySize) {
   if (!p.shown || uint64_t{p.imageAddress} + kPointerImageBytes > memorySize) return;
   const uint8_t* image = memory + p.imageAddress;
+  const int64_t lead = p.panelLead && p.startY > 0 ? 1 : 0;
   for (uint32_t r = p.startY; r < kPointerSize; ++r) {
-    const int64_t sy = int64_t{p.y} + r - p.startY;
+    const int64_t sy = int64_t{p.y} + r - p.startY - lead;
+    if (sy < 0) continue;
     if (sy >= picture.height) break;
     const uint8_t* row = image + r * 16;
     for (uint32_t c = p.startX; c < kPointerSize; ++c) {

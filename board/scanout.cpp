@@ -227,14 +227,19 @@ z9::Image Compose(const DisplayState& s) {
   } else {
     const PanelScale ps = ComputePanelScale(s.variant, s.panel, w, h);
     std::vector<int32_t> mapX(ow), mapY(oh);
+    // Desktop pixel x covers panel pixels [x * n / d, (x + 1) * n / d)
+    // (rounded down) from the offset on: the pointer and overlay registers
+    // place a desktop position at x * n / d, so the first panel pixel of a
+    // desktop pixel is where they put it.
+    auto desktopOf = [](int64_t p, uint32_t n, uint32_t den) { return ((p + 1) * den - 1) / n; };
     for (uint32_t x = 0; x < ow; ++x) {
       const int64_t d = int64_t(x) - ps.xOffset;
-      const int64_t sx = d < 0 ? -1 : d * ps.hDen / ps.hNum;
+      const int64_t sx = d < 0 ? -1 : desktopOf(d, ps.hNum, ps.hDen);
       mapX[x] = sx >= 0 && sx < w ? int32_t(sx) : -1;
     }
     for (uint32_t y = 0; y < oh; ++y) {
       const int64_t d = int64_t(y) - ps.yOffset;
-      const int64_t sy = d < 0 ? -1 : d * ps.vDen / ps.vNum;
+      const int64_t sy = d < 0 ? -1 : desktopOf(d, ps.vNum, ps.vDen);
       mapY[y] = sy >= 0 && sy < h ? int32_t(sy) : -1;
     }
     for (uint32_t y = 0; y < oh; ++y) {

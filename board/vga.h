@@ -20,6 +20,10 @@
 //   SR18  strapping (read only): bit 7 set
 //   SR1B  DAC control: bit 3 DAC ramp on, bit 4 true-colour pixels through
 //         the ramp (gamma); both are needed for gamma at 16 and 32 bpp
+//   SR30  flat-panel control: bit 0 panel output on, bits 2-3 panel mode
+//         (reset: on when a panel is fitted, the fitted panel's mode)
+//   SR31  flat-panel expansion codes: bits 0-3 horizontal, bits 4-7 vertical
+//         (reset: the fitted panel's codes)
 //   SR61, SR66 bit 1, SR67 bits 2-3   1024 timing value (stored)
 //   SR89  TV vertical position          SR8A  TV horizontal position
 //   SR96-SR9B  reserved-area bounds (stored)
@@ -75,6 +79,10 @@ inline constexpr uint8_t SR1B = 0x1B;
 inline constexpr uint8_t SR1B_RAMP = 0x08;
 inline constexpr uint8_t SR1B_GAMMA = 0x10;
 inline constexpr uint8_t SR29 = 0x29;
+inline constexpr uint8_t SR30 = 0x30;
+inline constexpr uint8_t SR30_PANEL_ON = 0x01;
+inline constexpr uint8_t SR30_MODE_SHIFT = 2;
+inline constexpr uint8_t SR31 = 0x31;
 inline constexpr uint8_t SR61 = 0x61;
 inline constexpr uint8_t SR66 = 0x66;
 inline constexpr uint8_t SR67 = 0x67;

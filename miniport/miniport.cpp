@@ -93,6 +93,7 @@ bool Miniport::Start(std::string* error) {
     return fail("the board's chip revision differs from the configuration");
   if (!registry_.Open(config_.registryFile, error)) return false;
   allModes_ = BuildModeList(config_);
+  ProgramPanel();
   started_ = true;
   return true;
 }
@@ -103,6 +104,11 @@ ULONG Miniport::IoControl(ULONG code, void* in, ULONG inSize, void* out, ULONG o
   ULONG* returned = returnedBytes ? returnedBytes : &ignored;
   *returned = 0;
   ++counts_[code];
+  ++totalRequests_;
+  if (failNth_ != 0 && --failNth_ == 0) {
+    injectedCode_ = code;
+    return failNthStatus_;
+  }
   if (auto f = failures_.find(code); f != failures_.end()) {
     ULONG status = f->second.status;
     if (f->second.remaining != FailurePlan::kAlways && --f->second.remaining == 0) {

@@ -64,7 +64,19 @@ class Miniport : public eng::IoDevice {
   // Failure injection: the next `times` requests with this code fail.
   void FailRequest(ULONG code, uint32_t times, ULONG status = ERROR_GEN_FAILURE);
   void FailRequestAlways(ULONG code, ULONG status = ERROR_GEN_FAILURE);
-  void ClearFailures() { failures_.clear(); }
+  // The n-th request from now, whatever its code, fails once (0 disarms).
+  void FailNthRequest(uint32_t n, ULONG status = ERROR_GEN_FAILURE) {
+    failNth_ = n;
+    failNthStatus_ = status;
+  }
+  void ClearFailures() {
+    failures_.clear();
+    failNth_ = 0;
+  }
+  // Requests received so far, every code (failed ones included).
+  uint64_t TotalRequests() const { return totalRequests_; }
+  // The code of the last request FailNthRequest failed (0: none yet).
+  ULONG InjectedCode() const { return injectedCode_; }
   // Requests received with this code (failed ones included).
   uint32_t RequestCount(ULONG code) const;
 
@@ -129,6 +141,8 @@ class Miniport : public eng::IoDevice {
   void ProgramMode(const VIDEO_MODE_INFORMATION& mode);
   void ProgramTextState();
   void ProgramTvBase();
+  // The board's flat-panel controller (SR30, SR31) from the outputs and panel mode.
+  void ProgramPanel();
   WindowSizes CurrentWindows() const;
   bool PanelActive() const { return (display_.active & kOutputPanel) != 0; }
   bool TvActive() const { return (display_.active & kOutputTv) != 0; }
@@ -157,6 +171,10 @@ class Miniport : public eng::IoDevice {
 
   std::map<ULONG, FailurePlan> failures_;
   std::map<ULONG, uint32_t> counts_;
+  uint64_t totalRequests_ = 0;
+  uint32_t failNth_ = 0;
+  ULONG injectedCode_ = 0;
+  ULONG failNthStatus_ = ERROR_GEN_FAILURE;
 };
 
 }  // namespace z9::miniport

@@ -98,6 +98,7 @@ void Miniport::ProgramMode(const VIDEO_MODE_INFORMATION& mode) {
   p.WriteCr(0x42, static_cast<uint8_t>((p.ReadCr(0x42) & ~0x20) | (t.interlaced ? 0x20 : 0)));
   p.WriteCr(0x67, p.ReadCr(0x67) & ~0x0C);  // overlay unit off
   ProgramTvBase();
+  ProgramPanel();
 
   // Primary stream and global descriptor: the linear screen at offset 0.
   uint32_t bpp = t.bitsPerPixel;
@@ -132,6 +133,16 @@ void Miniport::ProgramTvBase() {
   ports_.WriteSr(0x08, 0x06);
   ports_.WriteSr(0x8A, base.x);
   ports_.WriteSr(0x89, static_cast<uint8_t>((ports_.ReadSr(0x89) & 0xC0) | base.y));
+}
+
+void Miniport::ProgramPanel() {
+  // The panel controller shows the desktop while the panel is an active
+  // output, in the current panel mode, with the fitted panel's codes.
+  if (!(display_.attached & kOutputPanel)) return;
+  ports_.WriteSr(0x08, 0x06);
+  ports_.WriteSr(0x30, static_cast<uint8_t>((PanelActive() ? 1 : 0) | (display_.panelMode & 3) << 2));
+  ports_.WriteSr(0x31, static_cast<uint8_t>((config_.panel.horizontalCode & 0xF) |
+                                            (config_.panel.verticalCode & 0xF) << 4));
 }
 
 uint16_t Miniport::BlankLengthWord() {

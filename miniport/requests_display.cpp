@@ -90,6 +90,7 @@ ULONG Miniport::DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, 
       d.active = wanted;
       // The panel hides larger modes from the list; the current mode stays set.
       ProgramTvBase();
+      ProgramPanel();
       return r.Dwords({d.active});
     }
     case 0x902: return r.Dwords({(d.attached & kOutputMonitor) ? 1u : 0u});
@@ -134,6 +135,7 @@ ULONG Miniport::DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, 
       uint32_t next = r.In(0) ? (d.active | kOutputTv) : (d.active & ~kOutputTv);
       d.active = next ? next : kOutputMonitor;
       ProgramTvBase();
+      ProgramPanel();
       return r.OptionalDword(previous);
     }
     case 0x926: return r.Dwords({TvActive() ? d.tvWidth : 0u, TvActive() ? d.tvHeight : 0u});
@@ -194,6 +196,7 @@ ULONG Miniport::DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, 
       if (!(d.attached & kOutputPanel)) return ERROR_GEN_FAILURE;
       uint32_t previous = d.panelMode;
       d.panelMode = r.In(0);
+      ProgramPanel();
       return r.OptionalDword(previous);
     }
     default: return ERROR_INVALID_FUNCTION;

@@ -17,6 +17,7 @@
 #include <span>
 
 #include "engine2d/commands.h"
+#include "engine2d/rop.h"
 #include "engine2d/tiling.h"
 
 namespace z9::board {
@@ -63,6 +64,20 @@ struct CommandTrace {
   Fault fault = Fault::None;
   uint64_t cycles = 0;
   std::span<const Reach> reach;  // the video memory it read or wrote (empty when refused)
+};
+
+// A rectangle header as the fast path reads it (fast_rect.cpp).
+struct FastHeader {
+  enum Select : uint8_t { None, Global, Primary, Secondary };
+  uint32_t header = 0xFFFFFFFF;  // not an operation word: decoded on first use
+  bool usable = false;  // a single-rectangle fill or copy the fast path draws
+  uint8_t rop = 0;
+  bool colourWord = false;
+  bool xInc = false, yInc = false;
+  Select dst = Global, src = None;
+  uint8_t clipWords = 0;
+  uint8_t pointsAt = 0;  // index of the first point word
+  uint8_t length = 0;    // words of a command with one rectangle
 };
 
 // Whether single-rectangle fills and copies take the fast path or the
@@ -132,6 +147,11 @@ class Engine2D {
   Fault lastFault_ = Fault::None;
   TraceSink trace_;
   FastPaths fastPaths_ = FastPaths::On;
+  FastHeader fastHeader_;
+  // The masks of the last solid fill, kept while its ROP and colour repeat.
+  uint8_t fillRop_ = 0xAA;
+  uint32_t fillColour_ = 0;
+  RopMasks fillMasks_ = MasksFor(0xAA, 0, 0);
   std::unique_ptr<State> state_;
 };
 

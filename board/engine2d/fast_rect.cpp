@@ -19,70 +19,127 @@ inline int32_t SpanStart(uint32_t p, uint32_t n, bool increasing) {
   return increasing ? static_cast<int32_t>(p) : static_cast<int32_t>(p) - static_cast<int32_t>(n) + 1;
 }
 
+// A rectangle as the fast path has decoded and clipped it.
+struct Rect {
+  int32_t left, top, w, h;
+  int32_t x0, x1, y0, y1;
+  int32_t srcDx, srcDy;
+  bool xInc, yInc;
+};
+
+// The cold cases, out of line so that the common ones keep their registers.
+__attribute__((noinline)) void FillTiled(const Descriptor& dst, uint8_t* mem, uint32_t xb,
+                                         int32_t y0, int32_t y1, uint32_t nb, RopMasks m) {
+  for (int32_t y = y0; y < y1; ++y)
+    tiling::ForEachTiledRun(dst.base, dst.PitchBytes(), xb, static_cast<uint32_t>(y), nb,
+                            [&](uint32_t, uint32_t at, uint32_t len) {
+                              ApplyMasks(mem + at, len, m.a, m.b);
+                            });
+}
+
+__attribute__((noinline)) void CopyGeneral(const Rect& r, uint8_t rop, const Descriptor& dst,
+                                           const Descriptor& src, const Descriptor& secondary,
+                                           uint32_t foreground, uint32_t background, uint8_t* mem,
+                                           uint32_t memSize, detail::Scratch& scratch) {
+  Job job;
+  job.w = r.w;
+  job.h = r.h;
+  job.xInc = r.xInc;
+  job.yInc = r.yInc;
+  job.left = r.left;
+  job.top = r.top;
+  job.x0 = r.x0, job.x1 = r.x1, job.y0 = r.y0, job.y1 = r.y1;
+  job.srcDx = r.srcDx;
+  job.srcDy = r.srcDy;
+  detail::DrawSetup setup;
+  setup.rop = rop;
+  setup.source = detail::SourceKind::Memory;
+  detail::DrawState s;
+  s.mem = mem;
+  s.memSize = memSize;
+  s.dst = dst;
+  s.src = src;
+  s.secondary = secondary;
+  s.foreground = foreground;
+  s.background = background;
+  detail::Work work;
+  detail::DrawJobs(&job, 1, setup, s, scratch, work);
+}
+
 }  // namespace
 
-bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles, size_t* length) {
-  const uint32_t h = w[0];
+FastHeader DecodeFastHeader(uint32_t h) {
+  FastHeader f;
+  f.header = h;
   const uint32_t opByte = h >> 24;
-  if (opByte < 0x48 || opByte > 0x4B) return false;
+  if (opByte < 0x48 || opByte > 0x4B) return f;
   // No pattern, no transparency, no descriptor words.
-  if (h & (GE_PAT_MASK | GE_PAT_TRANSPARENCY | GE_SRC_TRANSPARENCY)) return false;
-  const Descriptor* dst = nullptr;
+  if (h & (GE_PAT_MASK | GE_PAT_TRANSPARENCY | GE_SRC_TRANSPARENCY)) return f;
   switch (h & GE_DST_MASK) {
-    case GE_DST_GLOBAL: dst = &global_; break;
-    case GE_DST_SECONDARY: dst = &secondary_; break;
-    default: return false;
+    case GE_DST_GLOBAL: f.dst = FastHeader::Global; break;
+    case GE_DST_SECONDARY: f.dst = FastHeader::Secondary; break;
+    default: return f;
   }
-  const Descriptor* src = nullptr;
   switch (h & GE_SRC_MASK) {
-    case GE_SRC_NONE: break;
-    case GE_SRC_GLOBAL: src = &global_; break;
-    case GE_SRC_PRIMARY: src = &primary_; break;
-    default: return false;
+    case GE_SRC_NONE: f.src = FastHeader::None; break;
+    case GE_SRC_GLOBAL: f.src = FastHeader::Global; break;
+    case GE_SRC_PRIMARY: f.src = FastHeader::Primary; break;
+    default: return f;
   }
-  const uint8_t rop = static_cast<uint8_t>(h >> GE_ROP_SHIFT);
-  const bool colourWord = (h & GE_COLOR_WORDS) != 0;
-  // A fill without its colour word draws with the last colour: general path.
-  if (src == nullptr && !colourWord) return false;
-  // A copy whose ROP ignores S is drawn as a fill by the general path.
-  if (src != nullptr && RopIgnoresSource(rop)) return false;
-  size_t n = 1;
-  ClipBounds clipBounds;
-  bool clipped = false;
+  f.rop = static_cast<uint8_t>(h >> GE_ROP_SHIFT);
+  f.colourWord = (h & GE_COLOR_WORDS) != 0;
+  // A fill without its colour word draws with the last colour, and a copy
+  // whose ROP ignores S is drawn as a fill: both by the general path.
+  if (f.src == FastHeader::None && !f.colourWord) return f;
+  if (f.src != FastHeader::None && RopIgnoresSource(f.rop)) return f;
   switch (h & GE_CLIP_MASK) {
-    case 0: break;
-    case GE_CLIP_LEFT_RIGHT:
-      if (count < 2) return false;
-      clipBounds = {static_cast<int32_t>(LowHalf(w[1])), 0, static_cast<int32_t>(HighHalf(w[1])),
-                    INT32_MAX};
-      clipped = true;
-      n = 2;
-      break;
-    case GE_CLIP_RECTANGLE:
-      if (count < 3) return false;
-      clipBounds = {static_cast<int32_t>(LowHalf(w[1])), static_cast<int32_t>(HighHalf(w[1])),
-                    static_cast<int32_t>(LowHalf(w[2])), static_cast<int32_t>(HighHalf(w[2]))};
-      clipped = true;
-      n = 3;
-      break;
-    default: return false;
+    case 0: f.clipWords = 0; break;
+    case GE_CLIP_LEFT_RIGHT: f.clipWords = 1; break;
+    case GE_CLIP_RECTANGLE: f.clipWords = 2; break;
+    default: return f;
   }
-  const size_t colourAt = n;
-  if (colourWord) ++n;
-  const size_t pointsAt = n;
-  n += src != nullptr ? 3 : 2;
+  f.pointsAt = static_cast<uint8_t>(1 + f.clipWords + (f.colourWord ? 1 : 0));
+  f.length = static_cast<uint8_t>(f.pointsAt + (f.src != FastHeader::None ? 3 : 2));
+  f.xInc = (h & GE_XINC) != 0;
+  f.yInc = (h & GE_YINC) != 0;
+  f.usable = true;
+  return f;
+}
+
+bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles, size_t* length) {
+  // Drivers repeat the same header: its decoding is kept.
+  if (w[0] != fastHeader_.header) fastHeader_ = DecodeFastHeader(w[0]);
+  const FastHeader& f = fastHeader_;
+  if (!f.usable) return false;
+  const size_t n = f.length;
   // One rectangle group, complete: the next word starts another command.
   if (n > count || (n < count && !IsOperationWord(w[n]))) return false;
+  const Descriptor* dst = f.dst == FastHeader::Global ? &global_ : &secondary_;
+  const Descriptor* src = f.src == FastHeader::None      ? nullptr
+                          : f.src == FastHeader::Global ? &global_
+                                                        : &primary_;
   if (!dst->valid) return false;
   const uint32_t bpp = dst->bytesPerPixel;
   if (src != nullptr && (!src->valid || src->bytesPerPixel != bpp)) return false;
+  const uint8_t rop = f.rop;
+  const bool colourWord = f.colourWord;
+  const size_t colourAt = 1 + f.clipWords;
+  const size_t pointsAt = f.pointsAt;
+  const bool clipped = f.clipWords != 0;
+  ClipBounds clipBounds;
+  if (f.clipWords == 1)
+    clipBounds = {static_cast<int32_t>(LowHalf(w[1])), 0, static_cast<int32_t>(HighHalf(w[1])),
+                  INT32_MAX};
+  else if (f.clipWords == 2)
+    clipBounds = {static_cast<int32_t>(LowHalf(w[1])), static_cast<int32_t>(HighHalf(w[1])),
+                  static_cast<int32_t>(LowHalf(w[2])), static_cast<int32_t>(HighHalf(w[2]))};
 
   const uint32_t srcPoint = src != nullptr ? w[pointsAt] : 0;
   const uint32_t dstPoint = w[pointsAt + (src != nullptr ? 1 : 0)];
   const uint32_t size = w[pointsAt + (src != nullptr ? 2 : 1)];
   const uint32_t width = LowHalf(size), height = HighHalf(size);
   if (width == 0 || height == 0) return false;
-  const bool xInc = (h & GE_XINC) != 0, yInc = (h & GE_YINC) != 0;
+  const bool xInc = f.xInc, yInc = f.yInc;
   // Points are 16-bit and spans at most 0xFFFF, so 32-bit arithmetic holds
   // every column and row; addresses are formed in 64 bits.
   const int32_t left = SpanStart(LowHalf(dstPoint), width, xInc);
@@ -117,35 +174,41 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
       return false;
   }
 
-  // From here on the command is executed.
+  // From here on the command is executed. Every byte it touches lies below
+  // the memory size, so offsets and byte counts fit 32 bits.
   ++commands_;
   if (colourWord) lastForeground_ = w[colourAt];
   const uint32_t pitch = dst->PitchBytes();
-  uint64_t bytesRead = 0;
+  uint32_t bytesRead = 0;
   if (src == nullptr) {
     // P and S are both the colour word: D' = (D & A) ^ B, rows independent.
     const uint32_t colour = detail::Replicate(lastForeground_, bpp);
-    const RopMasks m = MasksFor(rop, colour, colour);
+    if (rop != fillRop_ || colour != fillColour_) {
+      fillRop_ = rop;
+      fillColour_ = colour;
+      fillMasks_ = MasksFor(rop, colour, colour);
+    }
+    const RopMasks m = fillMasks_;
     if (dst->layout == tiling::Layout::Linear) {
-      uint8_t* d = mem_ + detail::LinearAddress(*dst, x0, y0);
-      for (uint32_t y = 0; y < rows; ++y, d += pitch) ApplyMasks(d, nb, m.a, m.b);
+      uint8_t* d = mem_ + dst->base + static_cast<uint32_t>(y0) * pitch + static_cast<uint32_t>(x0) * bpp;
+      if (nb < 16) {
+        for (uint32_t y = 0; y < rows; ++y, d += pitch) ApplyMasksShort(d, nb, m.a, m.b);
+      } else {
+        for (uint32_t y = 0; y < rows; ++y, d += pitch) ApplyMasks(d, nb, m.a, m.b);
+      }
     } else {
-      for (int32_t y = y0; y < y1; ++y)
-        tiling::ForEachTiledRun(dst->base, pitch, static_cast<uint32_t>(x0) * bpp,
-                                static_cast<uint32_t>(y), nb,
-                                [&](uint32_t, uint32_t at, uint32_t len) {
-                                  ApplyMasks(mem_ + at, len, m.a, m.b);
-                                });
+      FillTiled(*dst, mem_, x0 * bpp, y0, y1, nb, m);
     }
   } else {
-    bytesRead = uint64_t{nb} * rows;
+    bytesRead = nb * rows;
     const uint32_t sPitch = src->PitchBytes();
     const bool linear =
         dst->layout == tiling::Layout::Linear && src->layout == tiling::Layout::Linear;
-    const uint64_t dLo = detail::LinearAddress(*dst, x0, y0);
-    const uint64_t sLo = detail::LinearAddress(*src, x0 + srcDx, y0 + srcDy);
-    const uint64_t dHi = dLo + uint64_t{rows - 1} * pitch + nb;
-    const uint64_t sHi = sLo + uint64_t{rows - 1} * sPitch + nb;
+    const uint32_t dLo = dst->base + static_cast<uint32_t>(y0) * pitch + static_cast<uint32_t>(x0) * bpp;
+    const uint32_t sLo = src->base + static_cast<uint32_t>(y0 + srcDy) * sPitch +
+                         static_cast<uint32_t>(x0 + srcDx) * bpp;
+    const uint32_t dHi = dLo + (rows - 1) * pitch + nb;
+    const uint32_t sHi = sLo + (rows - 1) * sPitch + nb;
     if (linear && (sHi <= dLo || dHi <= sLo)) {
       // Apart in memory: the walk order cannot change the result.
       uint8_t* d = mem_ + dLo;
@@ -162,32 +225,14 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
       }
     } else {
       // Overlapping or tiled: the general rectangle drawer, on this one job.
-      Job job;
-      job.w = width;
-      job.h = height;
-      job.xInc = xInc;
-      job.yInc = yInc;
-      job.left = left;
-      job.top = top;
-      job.x0 = x0, job.x1 = x1, job.y0 = y0, job.y1 = y1;
-      job.srcDx = srcDx;
-      job.srcDy = srcDy;
-      detail::DrawSetup setup;
-      setup.rop = rop;
-      setup.source = detail::SourceKind::Memory;
-      detail::DrawState s;
-      s.mem = mem_;
-      s.memSize = memSize_;
-      s.dst = *dst;
-      s.src = *src;
-      s.secondary = secondary_;
-      s.foreground = lastForeground_;
-      s.background = lastBackground_;
-      detail::Work work;
-      detail::DrawJobs(&job, 1, setup, s, state_->scratch, work);
+      const Rect r{left, top, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                   x0,   x1,  y0,
+                   y1,   srcDx, srcDy, xInc, yInc};
+      CopyGeneral(r, rop, *dst, *src, secondary_, lastForeground_, lastBackground_, mem_, memSize_,
+                  state_->scratch);
     }
   }
-  const uint64_t bytesWritten = uint64_t{nb} * rows;
+  const uint32_t bytesWritten = nb * rows;
   const uint64_t spent = kCommandCycles + n + (bytesWritten + 7) / 8 + (bytesRead + 7) / 8;
   *cycles += spent;
   *length = n;

@@ -61,6 +61,18 @@ constexpr bool RopIgnoresDest(uint8_t rop) { return ((rop >> 1) & 0x55) == (rop 
 // d[i] = (d[i] & a) ^ b over n bytes (a and b already replicated to 32 bits
 // for the pixel size).
 void ApplyMasks(uint8_t* d, size_t n, uint32_t a, uint32_t b);
+// ApplyMasks for rows shorter than 16 bytes, inline.
+inline void ApplyMasksShort(uint8_t* d, size_t n, uint32_t a, uint32_t b) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t v;
+    __builtin_memcpy(&v, d + i, 4);
+    v = (v & a) ^ b;
+    __builtin_memcpy(d + i, &v, 4);
+  }
+  for (; i < n; ++i)
+    d[i] = static_cast<uint8_t>((d[i] & (a >> (8 * (i & 3)))) ^ (b >> (8 * (i & 3))));
+}
 // d[i] = (d[i] & a[i]) ^ b[i] over n bytes.
 void ApplyMaskRows(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n);
 // Fills n bytes with the 32-bit pattern v (little-endian), starting at byte

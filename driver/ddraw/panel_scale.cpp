@@ -59,7 +59,9 @@ void ComputePanelScale(PDEV* pdev) {
     s.OffsetX = 0;
   }
 
-  if ((variantC && panelMode != 2) || dh == 864) {
+  // ChipVariantC only, as the horizontal rule: its panel modes other than 2,
+  // and an 864-line desktop there, are shown 1:1 and centred.
+  if (variantC && (panelMode != 2 || dh == 864)) {
     s.OffsetY = (ph - dh) / 2;
     return;
   }

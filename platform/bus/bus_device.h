@@ -35,6 +35,21 @@ class Device {
       Write(offset, size, v);
     }
   }
+  // Runs of bytes at offsets, packed one after another in buffer: the bulk
+  // form, which a device serves under one lock. The default loops over
+  // ReadBlock / WriteBlock.
+  struct Span {
+    uint32_t offset;
+    uint32_t bytes;
+  };
+  virtual void ReadSpans(const Span* spans, size_t count, uint8_t* buffer) {
+    for (size_t i = 0; i < count; buffer += spans[i].bytes, ++i)
+      ReadBlock(spans[i].offset, 1, buffer, spans[i].bytes);
+  }
+  virtual void WriteSpans(const Span* spans, size_t count, const uint8_t* buffer) {
+    for (size_t i = 0; i < count; buffer += spans[i].bytes, ++i)
+      WriteBlock(spans[i].offset, 1, buffer, spans[i].bytes);
+  }
 };
 
 // A device's time base. Read advances it by one tick, so that even a loop on

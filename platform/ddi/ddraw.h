@@ -53,6 +53,13 @@ constexpr HRESULT DDERR_NOCOLORKEYHW = MAKE_DDHRESULT(220);
 constexpr HRESULT DDERR_OUTOFCAPS = MAKE_DDHRESULT(360);
 constexpr HRESULT DDERR_VERTICALBLANKINPROGRESS = MAKE_DDHRESULT(537);
 constexpr HRESULT DDERR_WASSTILLDRAWING = MAKE_DDHRESULT(540);
+constexpr HRESULT DDERR_INVALIDPARAMS = static_cast<HRESULT>(0x80070057u);  // E_INVALIDARG
+constexpr HRESULT DDERR_INVALIDRECT = MAKE_DDHRESULT(150);
+constexpr HRESULT DDERR_OUTOFVIDEOMEMORY = MAKE_DDHRESULT(380);
+constexpr HRESULT DDERR_SURFACEBUSY = MAKE_DDHRESULT(430);
+constexpr HRESULT DDERR_SURFACELOST = MAKE_DDHRESULT(450);
+constexpr HRESULT DDERR_NOTFLIPPABLE = MAKE_DDHRESULT(582);
+constexpr HRESULT DDERR_NOTLOCKED = MAKE_DDHRESULT(584);
 
 // ---------------------------------------------------------------------------
 // Basic records
@@ -552,8 +559,27 @@ typedef struct _DD_SURFACE_GLOBAL {
 } DD_SURFACE_GLOBAL, *PDD_SURFACE_GLOBAL;
 static_assert(sizeof(DD_SURFACE_GLOBAL) == 76);
 
-struct _DD_SURFACE_MORE;
-typedef struct _DD_SURFACE_MORE* PDD_SURFACE_MORE;
+// Capabilities beyond DDSCAPS (DirectDraw 7).
+typedef struct _DDSCAPSEX {
+  DWORD dwCaps2;
+  DWORD dwCaps3;
+  union {
+    DWORD dwCaps4;
+    DWORD dwVolumeDepth;
+  };
+} DDSCAPSEX;
+static_assert(sizeof(DDSCAPSEX) == 12);
+
+struct _DD_VIDEOPORT_LOCAL;
+
+typedef struct _DD_SURFACE_MORE {
+  DWORD dwMipMapCount;
+  struct _DD_VIDEOPORT_LOCAL* lpVideoPort;
+  DWORD dwOverlayFlags;
+  DDSCAPSEX ddsCapsEx;
+  DWORD dwSurfaceHandle;
+} DD_SURFACE_MORE, *PDD_SURFACE_MORE;
+static_assert(sizeof(DD_SURFACE_MORE) == 28);
 struct _DD_SURFACE_LOCAL;
 
 typedef struct _DD_ATTACHLIST {

@@ -211,8 +211,8 @@ enum : ULONG {
 
 // DrvDitherColor.
 enum : ULONG {
-  DM_DEFAULT = 0,
-  DM_MONOCHROME = 1,
+  DM_DEFAULT = 1,
+  DM_MONOCHROME = 2,
 };
 enum : ULONG {
   DCR_SOLID = 0,

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "ddi/bus.h"
 
@@ -30,6 +31,53 @@ size_t RoundToPages(size_t size) {
 }
 
 }  // namespace
+
+namespace {
+
+enum class Direction { kRead, kWrite };
+
+void MoveRuns(const Run* runs, size_t count, uint8_t* buffer, Direction direction) {
+  // Kept between calls, so that a bulk move allocates nothing once warm.
+  __attribute__((tls_model("initial-exec"))) thread_local std::vector<Device::Span> spans;
+  size_t i = 0;
+  while (i < count) {
+    uint32_t offset = 0;
+    Device* device = Lookup(runs[i].address, &offset);
+    if (!device) {
+      auto* plain = const_cast<uint8_t*>(static_cast<const volatile uint8_t*>(runs[i].address));
+      if (direction == Direction::kRead)
+        std::memcpy(buffer, plain, runs[i].bytes);
+      else
+        std::memcpy(plain, buffer, runs[i].bytes);
+      buffer += runs[i].bytes;
+      ++i;
+      continue;
+    }
+    spans.clear();
+    size_t bytes = 0;
+    for (; i < count; ++i) {
+      uint32_t o = 0;
+      if (Lookup(runs[i].address, &o) != device) break;
+      spans.push_back(Device::Span{o, runs[i].bytes});
+      bytes += runs[i].bytes;
+    }
+    if (direction == Direction::kRead)
+      device->ReadSpans(spans.data(), spans.size(), buffer);
+    else
+      device->WriteSpans(spans.data(), spans.size(), buffer);
+    buffer += bytes;
+  }
+}
+
+}  // namespace
+
+void ReadRuns(const Run* runs, size_t count, void* buffer) {
+  MoveRuns(runs, count, static_cast<uint8_t*>(buffer), Direction::kRead);
+}
+
+void WriteRuns(const Run* runs, size_t count, const void* buffer) {
+  MoveRuns(runs, count, static_cast<uint8_t*>(const_cast<void*>(buffer)), Direction::kWrite);
+}
 
 namespace {
 bool Register(Device* device, void* base, size_t size, bool owned) {

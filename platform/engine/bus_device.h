@@ -26,6 +26,17 @@ void UnmapDevice(void* base);
 // The device and offset behind an address, or null when it is plain memory.
 Device* Lookup(const volatile void* address, uint32_t* offset);
 
+// A run of bytes at an address, for ReadRuns / WriteRuns.
+struct Run {
+  const volatile void* address;
+  uint32_t bytes;
+};
+// Moves the runs, one after another, between their addresses and a packed
+// buffer: plain memory by copying, device ranges through the device's bulk
+// form, one call for each stretch of runs on the same device.
+void ReadRuns(const Run* runs, size_t count, void* buffer);
+void WriteRuns(const Run* runs, size_t count, const void* buffer);
+
 }  // namespace z9::bus
 
 namespace z9::eng {

@@ -43,6 +43,18 @@ ULONG OutstandingCount();
 std::string DescribeOutstanding();
 std::string FormatTag(ULONG tag);
 
+// While one of these lives on a thread, that thread's allocations are the
+// host's own (a test's or a tool's bitmaps and palettes, not the system
+// under test): they are recorded as outstanding but neither counted as
+// attempts nor failed by injection.
+class HostAllocations {
+ public:
+  HostAllocations();
+  ~HostAllocations();
+  HostAllocations(const HostAllocations&) = delete;
+  HostAllocations& operator=(const HostAllocations&) = delete;
+};
+
 // Allocation attempts so far (successful or not), driver and engine alike.
 // A fault sweep counts the attempts of one run, then fails each in turn.
 ULONG AllocationAttempts();

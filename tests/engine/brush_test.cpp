@@ -170,7 +170,8 @@ TEST_F(BrushTest, DitherOnRealize) {
   ASSERT_NE(rb, nullptr);
   EXPECT_EQ(rb[0], RB_DITHERCOLOR | 0x804020);
   EXPECT_EQ(rb[1], 0xFFFFFFFFu);  // no pattern surface passed
-  EXPECT_EQ(Calls(), "DitherColor(0);RealizeBrush(" + std::to_string(RB_DITHERCOLOR | 0x804020) + ");");
+  EXPECT_EQ(Calls(), "DitherColor(" + std::to_string(DM_DEFAULT) + ");RealizeBrush(" +
+                         std::to_string(RB_DITHERCOLOR | 0x804020) + ");");
 }
 
 TEST_F(BrushTest, DitherThroughDrvDitherColor) {
@@ -187,7 +188,7 @@ TEST_F(BrushTest, DitherThroughDrvDitherColor) {
   ASSERT_NE(rb, nullptr);
   EXPECT_EQ(rb[0], HS_DDI_MAX);
   EXPECT_EQ(rb[1], 0x20u);
-  EXPECT_EQ(Calls(), "DitherColor(0);RealizeBrush(6);");
+  EXPECT_EQ(Calls(), "DitherColor(" + std::to_string(DM_DEFAULT) + ");RealizeBrush(6);");
 }
 
 TEST_F(BrushTest, NoDitheringGivesTheNearestSolid) {

@@ -11,6 +11,8 @@
 
 #include <valgrind/callgrind.h>
 
+#include "miniport/config.h"
+
 namespace z9sim::bench {
 
 // What every benchmark takes from the command line.
@@ -22,6 +24,7 @@ struct Options {
   uint32_t calls = 0;
   std::string filter;  // only cases whose name contains this
   uint32_t seed = 1;
+  z9::miniport::Chip chip = z9::miniport::Chip::B;  // bench stack
 };
 
 // Time per call over several rounds: min, median and max.

@@ -66,6 +66,7 @@ z9sim::CommandRun Define(CLI::App& app) {
       ->default_str("1");
   z9sim::AddNumberOption(app, "--calls", &a->calls, 1, 0xFFFFFFFFu,
                          "fixed-count mode: run each side of each case N times");
+  z9sim::AddChipOption(app, &a->options.chip);
   app.footer(kFooter);
   return [a] { return Bench(*a); };
 }

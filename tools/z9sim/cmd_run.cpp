@@ -12,6 +12,7 @@
 #include "engine/frontend/canvas.h"
 #include "engine/software_calls.h"
 #include "engine/frontend/scenes.h"
+#include "ddraw_scene.h"
 #include "driver_world.h"
 #include "options.h"
 #include "world.h"
@@ -43,6 +44,7 @@ std::string SceneList() {
   std::string text = "scenes:";
   for (const z9::frontend::Scene& s : z9::frontend::Scenes())
     text += std::string("\n  ") + s.name + "  " + s.summary;
+  text += std::string("\n  ") + z9sim::kDirectDrawScene + "  " + z9sim::kDirectDrawSummary;
   return text;
 }
 
@@ -100,6 +102,9 @@ struct RunOptions {
 
 int Run(RunOptions o) {
   using z9sim::Fail;
+  if (o.scene == z9sim::kDirectDrawScene)
+    return z9sim::RunDirectDraw(kName, o.chip, o.mode, o.reference,
+                                o.out.empty() ? "out/ddraw" + std::string(o.reference ? "-ref" : "") + ".png" : o.out);
   const z9::frontend::Scene* s = z9::frontend::FindScene(o.scene);
   if (!s)
     return Fail(kName, z9sim::kExitUsage,

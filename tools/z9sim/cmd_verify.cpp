@@ -9,6 +9,7 @@
 #include "engine/frontend/canvas.h"
 #include "engine/frontend/picture.h"
 #include "engine/frontend/scenes.h"
+#include "ddraw_scene.h"
 #include "driver_world.h"
 #include "options.h"
 #include "world.h"
@@ -47,6 +48,8 @@ int Verify(const VerifyOptions& o) {
   if (o.randomGiven == !o.scene.empty())
     return Fail(kName, z9sim::kExitUsage,
                 "name a SCENE or give --random N, not both (try 'z9sim verify --help')");
+  if (o.scene == z9sim::kDirectDrawScene && !o.randomGiven)
+    return z9sim::VerifyDirectDraw(kName, o.chip, o.mode, o.outDir);
   if (!o.scene.empty() && !(s = z9::frontend::FindScene(o.scene)))
     return Fail(kName, z9sim::kExitUsage,
                 "unknown scene '" + o.scene + "' (try 'z9sim run --help')");

@@ -1,4 +1,5 @@
 #include "engine/frontend/canvas.h"
+#include "engine/ledger.h"
 
 #include <algorithm>
 #include <climits>
@@ -99,7 +100,8 @@ std::unique_ptr<Canvas> Canvas::OnDevice(z9::eng::Device& device,
     c->ownsPalette_ = true;
   }
   c->picture_ = std::move(picture);
-  if (c->format() == BMF_8BPP) c->SetPalette(0, StandardColors());
+  // A device that refuses its first palette shows no defined colours.
+  if (c->format() == BMF_8BPP && !c->SetPalette(0, StandardColors())) return nullptr;
   return c;
 }
 
@@ -150,6 +152,8 @@ struct CallBrush {
 // --- Surfaces --------------------------------------------------------------
 
 Bitmap Canvas::CreateHostBitmap(SIZEL size, ULONG iFormat, HPALETTE palette, RowOrder order) {
+  // The caller's bitmap, not the driver's: a fault sweep does not fail it.
+  z9::eng::HostAllocations host;
   Bitmap b;
   HBITMAP hbm = EngCreateBitmap(size, 0, iFormat, order == RowOrder::kTopDown ? FLONG(BMF_TOPDOWN) : FLONG(0),
                                 nullptr);
@@ -217,10 +221,10 @@ BOOL Canvas::BitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLA
   if (!f && src) f = Hooked<INDEX_DrvBitBlt>(src, HOOK_BITBLT);
   if (f) {
     CountDriverCall(INDEX_DrvBitBlt);
-    return Finish(f(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4));
+    return Drawn(Finish(f(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4)));
   }
   ++counts_.software;
-  return EngBitBlt(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+  return Drawn(EngBitBlt(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4));
 }
 
 BOOL Canvas::StrokePath(SURFOBJ* trg, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, LINEATTRS* pla,
@@ -231,7 +235,7 @@ BOOL Canvas::StrokePath(SURFOBJ* trg, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
     if (Finish(f(trg, ppo, pco, nullptr, pbo, &org, pla, mix))) return TRUE;
   }
   ++counts_.software;
-  return EngStrokePath(trg, ppo, pco, nullptr, pbo, &org, pla, mix);
+  return Drawn(EngStrokePath(trg, ppo, pco, nullptr, pbo, &org, pla, mix));
 }
 
 // --- Drawing ---------------------------------------------------------------
@@ -355,8 +359,8 @@ void Canvas::Stretch(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, const REC
       return;
   }
   ++counts_.software;
-  EngStretchBlt(trg, from, nullptr, co.get(), xlate.get(), nullptr, nullptr, &d, &s, nullptr,
-                iMode);
+  Drawn(EngStretchBlt(trg, from, nullptr, co.get(), xlate.get(), nullptr, nullptr, &d, &s, nullptr,
+                      iMode));
 }
 
 void Canvas::Text(SURFOBJ* target, Font& font, const std::string& text, POINTL origin,
@@ -392,8 +396,8 @@ void Canvas::Text(SURFOBJ* target, Font& font, const std::string& text, POINTL o
       return;
   }
   ++counts_.software;
-  EngTextOut(trg, str.get(), &fo, co.get(), nullptr, prclOpaque, fore.get(), back.get(), &org,
-             kCopyPen);
+  Drawn(EngTextOut(trg, str.get(), &fo, co.get(), nullptr, prclOpaque, fore.get(), back.get(), &org,
+                   kCopyPen));
 }
 
 void Canvas::Stroke(SURFOBJ* trg, const std::vector<PathFigure>& figures, const Pen& pen, MIX mix,
@@ -448,7 +452,7 @@ void Canvas::Polygon(SURFOBJ* target, const std::vector<std::vector<POINTFIX>>& 
     if (Finish(f(trg, path.get(), co.get(), cb.get(), &org, mix, options))) return;
   }
   ++counts_.software;
-  EngFillPath(trg, path.get(), co.get(), cb.get(), &org, mix, options);
+  Drawn(EngFillPath(trg, path.get(), co.get(), cb.get(), &org, mix, options));
 }
 
 void Canvas::Rectangle(SURFOBJ* target, const RECTL& r, const Pen& pen, const Brush* brush,
@@ -478,7 +482,7 @@ void Canvas::LineTo(SURFOBJ* target, POINTL from, POINTL to, ULONG rgb, MIX mix,
     if (Finish(f(trg, co.get(), pen.get(), from.x, from.y, to.x, to.y, &bounds, mix))) return;
   } else if (!Hooked<INDEX_DrvStrokePath>(trg, HOOK_STROKEPATH)) {
     ++counts_.software;
-    EngLineTo(trg, co.get(), pen.get(), from.x, from.y, to.x, to.y, &bounds, mix);
+    Drawn(EngLineTo(trg, co.get(), pen.get(), from.x, from.y, to.x, to.y, &bounds, mix));
     return;
   }
   PathObject path({PathFigure{{POINTFIX{from.x * 16, from.y * 16}, POINTFIX{to.x * 16, to.y * 16}},
@@ -489,17 +493,18 @@ void Canvas::LineTo(SURFOBJ* target, POINTL from, POINTL to, ULONG rgb, MIX mix,
 
 // --- Device state ----------------------------------------------------------
 
-void Canvas::SetPalette(ULONG start, const std::vector<ULONG>& rgb) {
+bool Canvas::SetPalette(ULONG start, const std::vector<ULONG>& rgb) {
   z9::eng::Palette* p = z9::eng::PaletteFromHandle(palette_);
-  if (!p || p->mode != PAL_INDEXED) return;
+  if (!p || p->mode != PAL_INDEXED) return true;
   std::vector<ULONG> entries;
   for (ULONG c : rgb) entries.push_back(SwapRedBlue(c));
   p->SetEntries(start, ULONG(entries.size()), entries.data());
-  if (!device_) return;
+  if (!device_) return true;
   if (auto f = device_->table().Get<INDEX_DrvSetPalette>()) {
     z9::eng::PalObject pal(palette_);
-    f(device_->dhpdev(), pal.get(), 0, start, ULONG(entries.size()));
+    return f(device_->dhpdev(), pal.get(), 0, start, ULONG(entries.size())) != FALSE;
   }
+  return true;
 }
 
 ULONG Canvas::SetPointerShape(SURFOBJ* mask, LONG xHot, LONG yHot, LONG x, LONG y,

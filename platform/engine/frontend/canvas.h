@@ -134,6 +134,7 @@ class Canvas {
   ULONG format() const { return screen_->iBitmapFormat; }
   HPALETTE palette() const { return palette_; }
   bool onDevice() const { return device_ != nullptr; }
+  z9::eng::Device* device() const { return device_; }
   // The device colour nearest to an RGB (0x00RRGGBB).
   ULONG DeviceColor(ULONG rgb) const;
 
@@ -179,8 +180,9 @@ class Canvas {
               const z9::eng::Region* clip = nullptr);
 
   // --- Device state ----------------------------------------------------
-  // Replaces palette entries from start (0x00RRGGBB), at 8 bpp.
-  void SetPalette(ULONG start, const std::vector<ULONG>& rgb);
+  // Replaces palette entries from start (0x00RRGGBB), at 8 bpp. False when
+  // the driver's DrvSetPalette refused them.
+  bool SetPalette(ULONG start, const std::vector<ULONG>& rgb);
   // Pointer shape (a 1-bpp AND/XOR mask of 2 * height rows; with color, a
   // colour pointer whose colours the bitmap gives, its AND plane the mask's
   // upper half) and moves; x = -1 hides the pointer. A shape the driver
@@ -210,6 +212,7 @@ class Canvas {
   struct Counts {
     ULONG driver = 0;
     ULONG software = 0;
+    ULONG failed = 0;  // calls whose last routine (driver or software) reported failure
     ULONG byEntry[INDEX_LAST] = {};
     ULONG fellBack[INDEX_LAST] = {};
   };
@@ -223,6 +226,10 @@ class Canvas {
   void CountDriverCall(ULONG index);
   // The driver's answer to the call CountDriverCall announced, counted.
   BOOL Finish(BOOL drawn);
+  BOOL Drawn(BOOL ok) {
+    if (!ok) ++counts_.failed;
+    return ok;
+  }
   BOOL BitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prcl,
               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
   BOOL StrokePath(SURFOBJ* trg, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, LINEATTRS* pla, MIX mix);

@@ -103,16 +103,18 @@ BOOL BlitRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, const std::ve
     if (!ReadBlock(psoMask, box, pptlMask->x - trg.left, pptlMask->y - trg.top, nullptr, &msk))
       return FALSE;
   }
-  SurfaceWrite write(psoTrg, box);
+  // Only the rectangles are staged: a fill path's spans, not their box.
+  SurfaceWrite write(psoTrg, std::span<const RECTL>(rects));
   if (!write.valid()) return FALSE;
   Bits& dst = write.bits();
   const Rop3Eval foreRop(fore), backRop(back);
   std::vector<ULONG> row;
-  for (const RECTL& r : rects) {
+  for (size_t part = 0; part < rects.size(); ++part) {
+    const RECTL& r = rects[part];
     LONG w = r.right - r.left;
     row.resize(size_t(w));
     for (LONG y = r.top; y < r.bottom; ++y) {
-      dst.Read(r.left, y, w, row.data());
+      dst.ReadIn(part, r.left, y, w, row.data());
       for (LONG i = 0; i < w; ++i) {
         LONG x = r.left + i;
         ULONG s = src.words.empty() ? 0 : src.At(x, y);
@@ -123,7 +125,7 @@ BOOL BlitRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, const std::ve
         const Rop3Eval& rop = foreground ? foreRop : backRop;
         row[size_t(i)] = rop(p, s, row[size_t(i)]) & mask;
       }
-      dst.Write(r.left, y, w, row.data());
+      dst.WriteIn(part, r.left, y, w, row.data());
     }
   }
   return TRUE;

@@ -237,7 +237,7 @@ FastResult TryFastBlit(const FastBlit& call) {
     src.emplace(call.source, sbox);
     if (!src->valid()) return FastResult::kFailed;
   }
-  SurfaceWrite write(call.target, box);
+  SurfaceWrite write(call.target, std::span<const RECTL>(*call.rects));
   if (!write.valid()) return FastResult::kFailed;
   Bits& dst = write.bits();
 
@@ -246,19 +246,19 @@ FastResult TryFastBlit(const FastBlit& call) {
   // that reads every row before it is overwritten; anything else that
   // overlaps goes to the general evaluator, which reads the source first.
   bool rowsUpward = false;
-  if (usesSource) {
+  if (usesSource && !dst.staged() && !src->bits().staged()) {
     const size_t n = size_t(box.right - box.left) * bytesPerPixel;
     const Bits& s = src->bits();
-    const Span ds = RowsSpan(dst.PixelAddress(box.left, box.top),
-                             dst.PixelAddress(box.left, box.bottom - 1), n);
-    const Span ss = RowsSpan(s.PixelAddress(box.left + call.dx, box.top + call.dy),
-                             s.PixelAddress(box.left + call.dx, box.bottom - 1 + call.dy), n);
+    const Span ds = RowsSpan(dst.PixelAddress(0, box.left, box.top),
+                             dst.PixelAddress(0, box.left, box.bottom - 1), n);
+    const Span ss = RowsSpan(s.PixelAddress(0, box.left + call.dx, box.top + call.dy),
+                             s.PixelAddress(0, box.left + call.dx, box.bottom - 1 + call.dy), n);
     if (Overlap(ds.first, ss.first, size_t(ds.last - ds.first)) ||
         Overlap(ss.first, ds.first, size_t(ss.last - ss.first))) {
       if (!copy || call.rects->size() != 1) return FastResult::kDeclined;
-      const BYTE* d0 = dst.PixelAddress(box.left, box.top);
-      const BYTE* s0 = s.PixelAddress(box.left + call.dx, box.top + call.dy);
-      const BYTE* d1 = dst.PixelAddress(box.left, box.bottom - 1);
+      const BYTE* d0 = dst.PixelAddress(0, box.left, box.top);
+      const BYTE* s0 = s.PixelAddress(0, box.left + call.dx, box.top + call.dy);
+      const BYTE* d1 = dst.PixelAddress(0, box.left, box.bottom - 1);
       // Rows written at higher addresses than they are read from must go
       // from the highest address down.
       const bool descending = d0 > s0;
@@ -267,15 +267,16 @@ FastResult TryFastBlit(const FastBlit& call) {
   }
 
   const Rop3Eval rop(rop3);
-  const LONG dstStep = dst.RowStep();
-  const LONG srcStep = usesSource ? src->bits().RowStep() : 0;
-  for (const RECTL& r : *call.rects) {
+  const LONG srcStep = usesSource ? src->bits().RowStep(0) : 0;
+  for (size_t part = 0; part < call.rects->size(); ++part) {
+    const RECTL& r = (*call.rects)[part];
+    const LONG dstStep = dst.RowStep(part);
     const size_t n = size_t(r.right - r.left) * bytesPerPixel;
     const LONG rows = r.bottom - r.top;
     const LONG first = rowsUpward ? r.bottom - 1 : r.top;
     const LONG dir = rowsUpward ? -1 : 1;
-    BYTE* d = dst.PixelAddress(r.left, first);
-    const BYTE* s = usesSource ? src->bits().PixelAddress(r.left + call.dx, first + call.dy) : nullptr;
+    BYTE* d = dst.PixelAddress(part, r.left, first);
+    const BYTE* s = usesSource ? src->bits().PixelAddress(0, r.left + call.dx, first + call.dy) : nullptr;
     if (copy) {
       for (LONG k = 0; k < rows; ++k, d += dir * dstStep, s += dir * srcStep) std::memmove(d, s, n);
       continue;

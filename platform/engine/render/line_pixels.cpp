@@ -1,11 +1,14 @@
 #include "engine/render/line_pixels.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace z9::render {
 namespace {
 
 using i64 = long long;
+using u64 = unsigned long long;
+using Slope = LineSegment::Slope;
 
 i64 Abs(i64 v) { return v < 0 ? -v : v; }
 i64 FloorDiv(i64 a, i64 b) {
@@ -14,21 +17,77 @@ i64 FloorDiv(i64 a, i64 b) {
   return q;
 }
 
-enum class Slope { kOther, kPlusOne, kMinusOne };
-
-struct Segment {
-  i64 ua, va, ub, vb, du, dv;
-  Slope slope;
+// A signed 128-bit value for the products of 33-bit differences.
+struct Wide {
+  bool negative;
+  u64 hi, lo;  // magnitude
 };
 
-bool OnSegment(const Segment& s, i64 pu, i64 pv) {
-  if ((pu - s.ua) * s.dv - (pv - s.va) * s.du != 0) return false;
+Wide Mul(i64 a, i64 b) {
+  const bool negative = (a < 0) != (b < 0) && a != 0 && b != 0;
+  const u64 x = u64(Abs(a)), y = u64(Abs(b));
+  const u64 x0 = x & 0xFFFFFFFFu, x1 = x >> 32, y0 = y & 0xFFFFFFFFu, y1 = y >> 32;
+  const u64 p00 = x0 * y0, p01 = x0 * y1, p10 = x1 * y0, p11 = x1 * y1;
+  const u64 mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+  const u64 lo = (p00 & 0xFFFFFFFFu) | (mid << 32);
+  const u64 hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+  return Wide{negative, hi, lo};
+}
+
+bool MagnitudeLess(const Wide& a, const Wide& b) {
+  return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
+}
+
+Wide Add(const Wide& a, const Wide& b) {
+  if (a.negative == b.negative) {
+    const u64 lo = a.lo + b.lo;
+    return Wide{a.negative, a.hi + b.hi + (lo < a.lo ? 1 : 0), lo};
+  }
+  const Wide& big = MagnitudeLess(a, b) ? b : a;
+  const Wide& small = MagnitudeLess(a, b) ? a : b;
+  const u64 lo = big.lo - small.lo;
+  const u64 hi = big.hi - small.hi - (big.lo < small.lo ? 1 : 0);
+  return Wide{hi == 0 && lo == 0 ? false : big.negative, hi, lo};
+}
+
+bool IsZero(const Wide& w) { return w.hi == 0 && w.lo == 0; }
+
+// |a * b + c * d| < limit (limit >= 0).
+bool SumBelow(i64 a, i64 b, i64 c, i64 d, i64 limit) {
+  const Wide sum = Add(Mul(a, b), Mul(c, d));
+  return sum.hi == 0 && sum.lo < u64(limit);
+}
+
+// floor(a * b / c) for c != 0, when the quotient fits 64 bits.
+i64 FloorMulDiv(i64 a, i64 b, i64 c) {
+  if (Abs(a) < (i64(1) << 31) && Abs(b) < (i64(1) << 31)) return FloorDiv(a * b, c);
+  Wide n = Mul(a, b);
+  const u64 den = u64(Abs(c));
+  // Long division of the 128-bit magnitude.
+  u64 q = 0, r = 0;
+  for (int bit = 127; bit >= 0; --bit) {
+    const u64 next = bit >= 64 ? (n.hi >> (bit - 64)) & 1 : (n.lo >> bit) & 1;
+    r = (r << 1) | next;
+    q <<= 1;
+    if (r >= den) {
+      r -= den;
+      q |= 1;
+    }
+  }
+  const bool negative = n.negative != (c < 0);
+  i64 quotient = i64(q);
+  if (negative) quotient = -quotient - (r != 0 ? 1 : 0);
+  return quotient;
+}
+
+bool OnSegment(const LineSegment& s, i64 pu, i64 pv) {
+  if (!IsZero(Add(Mul(pu - s.ua, s.dv), Mul(-(pv - s.va), s.du)))) return false;
   return pu >= std::min(s.ua, s.ub) && pu <= std::max(s.ua, s.ub) &&
          pv >= std::min(s.va, s.vb) && pv <= std::max(s.va, s.vb);
 }
 
 // Whether point (pu, pv) lies in the region of the pixel centred at (cu, cv).
-bool InRegion(const Segment& s, i64 cu, i64 cv, i64 pu, i64 pv) {
+bool InRegion(const LineSegment& s, i64 cu, i64 cv, i64 pu, i64 pv) {
   i64 du = pu - cu, dv = pv - cv;
   if (Abs(du) + Abs(dv) < 8) return true;
   if (du == 0 && dv == 8) return true;  // bottom corner
@@ -44,7 +103,7 @@ bool InRegion(const Segment& s, i64 cu, i64 cv, i64 pu, i64 pv) {
 }
 
 // Whether the segment meets the region of the pixel centred at (cu, cv).
-bool Meets(const Segment& s, i64 cu, i64 cv) {
+bool Meets(const LineSegment& s, i64 cu, i64 cv) {
   // The open diamond: the distance |u - cu| + |v - cv| along the segment is
   // convex and piecewise linear, so its least value is at an end or where
   // u = cu or v = cv.
@@ -52,13 +111,13 @@ bool Meets(const Segment& s, i64 cu, i64 cv) {
   if (s.du != 0) {
     i64 n = cu - s.ua;  // t = n / du
     if ((n == 0 || (n > 0) == (s.du > 0)) && Abs(n) <= Abs(s.du)) {
-      if (Abs((s.va - cv) * s.du + s.dv * n) < 8 * Abs(s.du)) return true;
+      if (SumBelow(s.va - cv, s.du, s.dv, n, 8 * Abs(s.du))) return true;
     }
   }
   if (s.dv != 0) {
     i64 n = cv - s.va;
     if ((n == 0 || (n > 0) == (s.dv > 0)) && Abs(n) <= Abs(s.dv)) {
-      if (Abs((s.ua - cu) * s.dv + s.du * n) < 8 * Abs(s.dv)) return true;
+      if (SumBelow(s.ua - cu, s.dv, s.du, n, 8 * Abs(s.dv))) return true;
     }
   }
   // Corners and edges the pixel owns.
@@ -80,38 +139,61 @@ bool Meets(const Segment& s, i64 cu, i64 cv) {
 
 }  // namespace
 
-std::vector<POINTL> LinePixels(POINTFIX a, POINTFIX b, const RECTL* window) {
-  std::vector<POINTL> out;
-  Segment s{a.x, a.y, b.x, b.y, i64(b.x) - a.x, i64(b.y) - a.y, Slope::kOther};
-  if (s.du == 0 && s.dv == 0) return out;
-  if (s.du == s.dv) s.slope = Slope::kPlusOne;
-  if (s.du == -s.dv) s.slope = Slope::kMinusOne;
-  bool yMajor = Abs(s.dv) > Abs(s.du);
+LineWalk::LineWalk(POINTFIX a, POINTFIX b, const RECTL* window) {
+  s_ = LineSegment{a.x, a.y, b.x, b.y, i64(b.x) - a.x, i64(b.y) - a.y, Slope::kOther};
+  if (s_.du == 0 && s_.dv == 0) return;  // nothing: lo_ > hi_
+  if (s_.du == s_.dv) s_.slope = Slope::kPlusOne;
+  if (s_.du == -s_.dv) s_.slope = Slope::kMinusOne;
+  yMajor_ = Abs(s_.dv) > Abs(s_.du);
   // Candidates: for each pixel index along the major axis, the few pixels
   // whose diamonds lie within reach of the segment there.
-  i64 ma = yMajor ? s.va : s.ua, mb = yMajor ? s.vb : s.ub;  // major
-  i64 na = yMajor ? s.ua : s.va, nb = yMajor ? s.ub : s.vb;  // minor
-  i64 dm = mb - ma, dn = nb - na;
-  i64 lo = FloorDiv(std::min(ma, mb), 16) - 1, hi = FloorDiv(std::max(ma, mb), 16) + 1;
+  ma_ = yMajor_ ? s_.va : s_.ua;
+  const i64 mb = yMajor_ ? s_.vb : s_.ub;
+  na_ = yMajor_ ? s_.ua : s_.va;
+  const i64 nb = yMajor_ ? s_.ub : s_.vb;
+  dm_ = mb - ma_;
+  dn_ = nb - na_;
+  lo_ = FloorDiv(std::min(ma_, mb), 16) - 1;
+  hi_ = FloorDiv(std::max(ma_, mb), 16) + 1;
   if (window) {
-    lo = std::max<i64>(lo, yMajor ? window->top : window->left);
-    hi = std::min<i64>(hi, (yMajor ? window->bottom : window->right) - 1);
+    lo_ = std::max<i64>(lo_, yMajor_ ? window->top : window->left);
+    hi_ = std::min<i64>(hi_, (yMajor_ ? window->bottom : window->right) - 1);
   }
-  int step = dm >= 0 ? 1 : -1;
-  int minorStep = dn >= 0 ? 1 : -1;
-  for (i64 k = 0; k <= hi - lo && lo <= hi; ++k) {
-    i64 M = step > 0 ? lo + k : hi - k;
-    i64 m = std::clamp<i64>(16 * M, std::min(ma, mb), std::max(ma, mb));
-    i64 minor = na + FloorDiv(dn * (m - ma), dm);
-    i64 base = FloorDiv(minor, 16);
-    for (int j = 0; j <= 4; ++j) {
-      i64 N = minorStep > 0 ? base - 2 + j : base + 2 - j;
-      i64 X = yMajor ? N : M, Y = yMajor ? M : N;
-      if (!Meets(s, 16 * X, 16 * Y)) continue;
-      if (InRegion(s, 16 * X, 16 * Y, s.ub, s.vb)) continue;
-      out.push_back(POINTL{LONG(X), LONG(Y)});
+  step_ = dm_ >= 0 ? 1 : -1;
+  minorStep_ = dn_ >= 0 ? 1 : -1;
+}
+
+void LineWalk::StartStep() {
+  M_ = step_ > 0 ? lo_ + k_ : hi_ - k_;
+  const i64 mb = ma_ + dm_;
+  const i64 m = std::clamp<i64>(16 * M_, std::min(ma_, mb), std::max(ma_, mb));
+  const i64 minor = na_ + FloorMulDiv(dn_, m - ma_, dm_);
+  base_ = FloorDiv(minor, 16);
+  ++k_;
+  j_ = 0;
+}
+
+bool LineWalk::Next(POINTL* pixel) {
+  for (;;) {
+    if (j_ > 4) {
+      if (lo_ > hi_ || k_ > hi_ - lo_) return false;
+      StartStep();
     }
+    const int j = j_++;
+    const i64 N = minorStep_ > 0 ? base_ - 2 + j : base_ + 2 - j;
+    const i64 X = yMajor_ ? N : M_, Y = yMajor_ ? M_ : N;
+    if (!Meets(s_, 16 * X, 16 * Y)) continue;
+    if (InRegion(s_, 16 * X, 16 * Y, s_.ub, s_.vb)) continue;
+    *pixel = POINTL{LONG(X), LONG(Y)};
+    return true;
   }
+}
+
+std::vector<POINTL> LinePixels(POINTFIX a, POINTFIX b, const RECTL* window) {
+  std::vector<POINTL> out;
+  LineWalk walk(a, b, window);
+  POINTL p;
+  while (walk.Next(&p)) out.push_back(p);
   return out;
 }
 

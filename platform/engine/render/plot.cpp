@@ -1,5 +1,7 @@
 #include "engine/render/plot.h"
 
+#include <algorithm>
+
 #include "engine/device.h"
 #include "engine/render/clip.h"
 #include "engine/render/pixels.h"
@@ -9,6 +11,12 @@
 
 namespace z9::render {
 
+namespace {
+
+bool Before(LONG y0, LONG x0, LONG y1, LONG x1) { return y0 < y1 || (y0 == y1 && x0 < x1); }
+
+}  // namespace
+
 BOOL PlotPixels(SURFOBJ* pso, const std::vector<POINTL>& pixels, const std::vector<RECTL>& clip,
                 const Pattern& brush, const POINTL& brushOrg, ULONG rop3) {
   std::vector<POINTL> inside;
@@ -17,20 +25,32 @@ BOOL PlotPixels(SURFOBJ* pso, const std::vector<POINTL>& pixels, const std::vect
     if (Contains(clip, p.x, p.y)) inside.push_back(p);
   }
   if (inside.empty() || rop3 == 0xAA) return TRUE;
-  RECTL box{inside[0].x, inside[0].y, inside[0].x + 1, inside[0].y + 1};
-  for (const POINTL& p : inside) {
-    if (p.x < box.left) box.left = p.x;
-    if (p.y < box.top) box.top = p.y;
-    if (p.x >= box.right) box.right = p.x + 1;
-    if (p.y >= box.bottom) box.bottom = p.y + 1;
+  // Only the one-row spans the pixels touch are staged, so that a line costs
+  // what it draws rather than its bounding box.
+  std::vector<POINTL> sorted = inside;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const POINTL& a, const POINTL& b) { return Before(a.y, a.x, b.y, b.x); });
+  std::vector<RECTL> spans;
+  for (const POINTL& p : sorted) {
+    if (!spans.empty() && spans.back().top == p.y && p.x <= spans.back().right)
+      spans.back().right = std::max(spans.back().right, p.x + 1);
+    else
+      spans.push_back(RECTL{p.x, p.y, p.x + 1, p.y + 1});
   }
-  SurfaceWrite write(pso, box);
+  SurfaceWrite write(pso, std::span<const RECTL>(spans));
   if (!write.valid()) return FALSE;
   ULONG mask = PixelMask(pso->iBitmapFormat);
   const Rop3Eval rop(rop3);
   for (const POINTL& p : inside) {
-    ULONG d = write.bits().Get(p.x, p.y);
-    write.bits().Set(p.x, p.y, rop(brush.At(p.x, p.y, brushOrg), 0, d) & mask);
+    // The span holding p: the last one that starts at or before it.
+    auto after = std::upper_bound(spans.begin(), spans.end(), p, [](const POINTL& q, const RECTL& r) {
+      return Before(q.y, q.x, r.top, r.left);
+    });
+    const size_t part = size_t(after - spans.begin()) - 1;
+    ULONG d;
+    write.bits().ReadIn(part, p.x, p.y, 1, &d);
+    d = rop(brush.At(p.x, p.y, brushOrg), 0, d) & mask;
+    write.bits().WriteIn(part, p.x, p.y, 1, &d);
   }
   return TRUE;
 }

@@ -16,19 +16,55 @@
 namespace z9::render {
 namespace {
 
-// The drawn pixels of one figure, in order.
-// A solid line only needs the pixels within window; a styled one counts
-// every pixel for its style.
-void FigurePixels(const Figure& f, LineStyle* style, const RECTL& window,
-                  std::vector<POINTL>* out) {
+// Pixels are drawn in batches as the lines are walked, so that memory does
+// not grow with a line's length (a styled line counts every pixel for its
+// style, however far outside the clip).
+constexpr size_t kBatch = 4096;
+
+class Plotter {
+ public:
+  Plotter(SURFOBJ* pso, const std::vector<RECTL>& clip, const Pattern& brush, POINTL org,
+          ULONG rop3)
+      : pso_(pso), clip_(clip), window_(BoundingBox(clip)), brush_(brush), org_(org), rop3_(rop3) {
+    batch_.reserve(kBatch);
+  }
+  const RECTL& window() const { return window_; }
+  void Add(const POINTL& p) {
+    if (p.x < window_.left || p.x >= window_.right || p.y < window_.top || p.y >= window_.bottom)
+      return;
+    batch_.push_back(p);
+    if (batch_.size() == kBatch) Flush();
+  }
+  void Flush() {
+    if (!batch_.empty() && !PlotPixels(pso_, batch_, clip_, brush_, org_, rop3_)) ok_ = false;
+    batch_.clear();
+  }
+  BOOL ok() const { return ok_; }
+
+ private:
+  SURFOBJ* pso_;
+  const std::vector<RECTL>& clip_;
+  RECTL window_;
+  const Pattern& brush_;
+  POINTL org_;
+  ULONG rop3_;
+  std::vector<POINTL> batch_;
+  bool ok_ = true;
+};
+
+// The drawn pixels of one figure, in order. A solid line only needs the
+// pixels within the window; a styled one counts every pixel for its style.
+void DrawFigure(const Figure& f, LineStyle* style, Plotter* plot) {
   style->Restart();
   size_t n = f.points.size();
   size_t segments = f.closed ? n : n - 1;
   for (size_t i = 0; i < segments && n >= 2; ++i) {
     POINTFIX a = f.points[i], b = f.points[(i + 1) % n];
     bool yMajor = IsYMajor(a, b);
-    for (const POINTL& p : LinePixels(a, b, style->solid() ? &window : nullptr)) {
-      if (style->Next(yMajor)) out->push_back(p);
+    LineWalk walk(a, b, style->solid() ? &plot->window() : nullptr);
+    POINTL p;
+    while (walk.Next(&p)) {
+      if (style->Next(yMajor)) plot->Add(p);
     }
   }
 }
@@ -49,11 +85,11 @@ extern "C" BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ
   std::vector<RECTL> clip = ClipRects(pco, SurfaceRect(pso));
   if (clip.empty()) return TRUE;
   LineStyle style(plineattrs, StyleStepsOf(pso));
-  std::vector<POINTL> pixels;
-  RECTL window = BoundingBox(clip);
-  for (const Figure& f : ReadFigures(ppo)) FigurePixels(f, &style, window, &pixels);
   POINTL org = pptlBrushOrg ? *pptlBrushOrg : POINTL{0, 0};
-  return PlotPixels(pso, pixels, clip, brush, org, rop3);
+  Plotter plot(pso, clip, brush, org, rop3);
+  for (const Figure& f : ReadFigures(ppo)) DrawFigure(f, &style, &plot);
+  plot.Flush();
+  return plot.ok();
 }
 
 extern "C" BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2,

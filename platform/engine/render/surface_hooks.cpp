@@ -1,5 +1,7 @@
 #include "engine/render/surface_hooks.h"
 
+#include <algorithm>
+
 #include "engine/device.h"
 #include "engine/surface.h"
 
@@ -18,9 +20,17 @@ struct CopyScope {
 
 }  // namespace
 
-SurfaceAccess::SurfaceAccess(SURFOBJ* pso, const RECTL& rect, Access access)
-    : pso_(pso), rect_(rect), access_(access) {
-  if (!pso) return;
+SurfaceAccess::SurfaceAccess(SURFOBJ* pso, std::span<const RECTL> parts, Access access)
+    : pso_(pso), access_(access) {
+  if (!pso || parts.empty()) return;
+  rect_ = parts[0];
+  for (const RECTL& p : parts) {
+    rect_.left = std::min(rect_.left, p.left);
+    rect_.top = std::min(rect_.top, p.top);
+    rect_.right = std::max(rect_.right, p.right);
+    rect_.bottom = std::max(rect_.bottom, p.bottom);
+  }
+  const RECTL& rect = rect_;
   z9::eng::Surface* surface = z9::eng::SurfaceFromObject(pso);
   if (surface && surface->Hooked(HOOK_SYNCHRONIZE)) {
     RECTL r = rect;
@@ -45,7 +55,7 @@ SurfaceAccess::SurfaceAccess(SURFOBJ* pso, const RECTL& rect, Access access)
     bits_.emplace(copy_, rect, access, POINTL{rect.left, rect.top});
     return;
   }
-  bits_.emplace(pso, rect, access);
+  bits_.emplace(pso, parts, access);
 }
 
 SurfaceAccess::~SurfaceAccess() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "engine/render/bits.h"
 
@@ -11,7 +12,11 @@ namespace z9::render {
 
 class SurfaceAccess {
  public:
-  SurfaceAccess(SURFOBJ* pso, const RECTL& rect, Access access);
+  SurfaceAccess(SURFOBJ* pso, const RECTL& rect, Access access)
+      : SurfaceAccess(pso, std::span<const RECTL>(&rect, 1), access) {}
+  // Only the parts (within the surface, not overlapping) are staged; a
+  // device bitmap is copied over their bounding box.
+  SurfaceAccess(SURFOBJ* pso, std::span<const RECTL> parts, Access access);
   ~SurfaceAccess();
   SurfaceAccess(const SurfaceAccess&) = delete;
   SurfaceAccess& operator=(const SurfaceAccess&) = delete;
@@ -35,6 +40,8 @@ class SurfaceRead : public SurfaceAccess {
 class SurfaceWrite : public SurfaceAccess {
  public:
   SurfaceWrite(SURFOBJ* pso, const RECTL& rect) : SurfaceAccess(pso, rect, Access::kReadWrite) {}
+  SurfaceWrite(SURFOBJ* pso, std::span<const RECTL> parts)
+      : SurfaceAccess(pso, parts, Access::kReadWrite) {}
 };
 
 }  // namespace z9::render

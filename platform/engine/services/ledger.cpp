@@ -22,6 +22,8 @@ struct Ledger {
   MisuseCounts misuse;
 };
 
+thread_local int g_hostScopes = 0;
+
 Ledger& TheLedger() {
   static Ledger* ledger = new Ledger;  // never destroyed: drivers may free late
   return *ledger;
@@ -31,8 +33,9 @@ Ledger& TheLedger() {
 
 void* LedgerAlloc(ULONG size, ULONG tag, ZeroFill zero, AllocationOwner owner) {
   Ledger& l = TheLedger();
-  ULONG serial;
-  {
+  ULONG serial = 0;
+  // The host's own objects are neither counted nor failed.
+  if (g_hostScopes == 0) {
     std::lock_guard<std::mutex> lock(l.mutex);
     serial = ++l.attempts;
     bool fail = (l.failAt != 0 && serial == l.failAt) || (l.failTagArmed && tag == l.failTag);
@@ -102,6 +105,9 @@ std::string DescribeOutstanding() {
   }
   return text;
 }
+
+HostAllocations::HostAllocations() { ++g_hostScopes; }
+HostAllocations::~HostAllocations() { --g_hostScopes; }
 
 ULONG AllocationAttempts() {
   Ledger& l = TheLedger();

@@ -1,0 +1,25 @@
+// The DirectDraw scene: a double-buffered animation of moving filled
+// rectangles, a textured panel, a scrolling band and a keyed sprite over a
+// striped background, drawn into the back buffer and flipped every frame.
+#pragma once
+
+#include <string>
+
+#include "engine/frontend/ddraw_canvas.h"
+
+namespace z9::frontend {
+
+class DirectDrawScene {
+ public:
+  static constexpr int kFrames = 12;
+  // Creates the surfaces; false with a reason.
+  bool Setup(DirectDrawCanvas& dd, std::string* error);
+  // Draws frame k into the back buffer, flips it to the front and locks the
+  // old front buffer; returns what was done and the results.
+  std::string Frame(DirectDrawCanvas& dd, int k);
+
+ private:
+  DirectDrawCanvas::SurfaceId front_ = -1, texture_ = -1, sprite_ = -1;
+};
+
+}  // namespace z9::frontend

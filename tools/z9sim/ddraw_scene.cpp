@@ -1,0 +1,127 @@
+#include "ddraw_scene.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "command.h"
+#include "driver_world.h"
+#include "engine/directdraw/runtime.h"
+#include "engine/frontend/canvas.h"
+#include "engine/frontend/ddraw_scene.h"
+#include "engine/frontend/picture.h"
+
+namespace z9sim {
+namespace {
+
+using z9::frontend::Canvas;
+using z9::frontend::DirectDrawCanvas;
+using z9::frontend::DirectDrawScene;
+
+ULONG FormatFor(unsigned long bpp) {
+  switch (bpp) {
+    case 8: return BMF_8BPP;
+    case 16: return BMF_16BPP;
+    case 32: return BMF_32BPP;
+    default: return 0;
+  }
+}
+
+// FILE.png becomes FILE-K.png.
+std::string FramePath(const std::string& out, int k) {
+  std::filesystem::path base(out);
+  std::string ext = base.has_extension() ? base.extension().string() : std::string(".png");
+  return (base.parent_path() / base.stem()).string() + "-" + std::to_string(k) + ext;
+}
+
+void PrintRuntime(DirectDrawCanvas& dd, z9::board::Board& board) {
+  if (z9::eng::DirectDraw* rt = dd.runtime()) {
+    const z9::eng::RuntimeCounts& c = rt->counts();
+    std::printf("blits drawn by the driver: %u, by the runtime in software: %u, "
+                "WASSTILLDRAWING answers retried: %u\n",
+                c.driverBlts, c.softwareBlts, c.retries);
+  }
+  std::printf("board faults: %u\n", board.Faults().Total());
+}
+
+}  // namespace
+
+int RunDirectDraw(const char* command, z9::miniport::Chip chip, const ModeChoice& mode,
+                  bool reference, const std::string& out) {
+  std::string error;
+  if (!MakeParentFolders(out, &error)) return Fail(command, kExitFailure, error);
+  DirectDrawScene scene;
+  auto frames = [&](DirectDrawCanvas& dd) -> int {
+    if (!scene.Setup(dd, &error)) return Fail(command, kExitFailure, error);
+    for (int k = 0; k < DirectDrawScene::kFrames; ++k) {
+      std::string what = scene.Frame(dd, k);
+      z9::Image picture = dd.Picture();
+      std::string file = FramePath(out, k + 1);
+      if (!z9::WritePng(picture, file, &error)) return Fail(command, kExitFailure, error);
+      std::printf("%s: %dx%d: %s\n", file.c_str(), picture.width, picture.height, what.c_str());
+    }
+    return 0;
+  };
+  if (reference) {
+    const ULONG format = FormatFor(mode.bpp);
+    if (!format) return Fail(command, kExitUsage, "no DirectDraw model for " + mode.Name());
+    auto canvas = Canvas::Reference(SIZEL{LONG(mode.width), LONG(mode.height)}, format);
+    if (!canvas) return Fail(command, kExitFailure, "cannot make a reference bitmap of " + mode.Name());
+    auto model = DirectDrawCanvas::Model(*canvas);
+    return frames(*model);
+  }
+  DriverWorld w;
+  if (int status = OpenDriverWorld(command, chip, mode, &w)) return status;
+  z9::board::Board& board = w.world->Board();
+  auto scanOut = [&] { return board.ScanOut(); };
+  auto gdi = Canvas::OnDevice(w.session->Device(), scanOut);
+  if (!gdi) return Fail(command, kExitFailure, "the driver's device has no screen surface");
+  auto dd = DirectDrawCanvas::OnDevice(*gdi, scanOut, &error);
+  if (!dd) return Fail(command, kExitFailure, error);
+  int status = frames(*dd);
+  PrintRuntime(*dd, board);
+  return status;
+}
+
+int VerifyDirectDraw(const char* command, z9::miniport::Chip chip, const ModeChoice& mode,
+                     const std::string& outDir) {
+  std::string error;
+  DriverWorld w;
+  if (int status = OpenDriverWorld(command, chip, mode, &w)) return status;
+  z9::board::Board& board = w.world->Board();
+  auto scanOut = [&] { return board.ScanOut(); };
+  auto gdi = Canvas::OnDevice(w.session->Device(), scanOut);
+  if (!gdi) return Fail(command, kExitFailure, "the driver's device has no screen surface");
+  auto referenceCanvas = Canvas::ReferenceLike(*gdi);
+  if (!referenceCanvas) return Fail(command, kExitFailure, "cannot make the reference bitmap");
+  auto dd = DirectDrawCanvas::OnDevice(*gdi, scanOut, &error);
+  if (!dd) return Fail(command, kExitFailure, error);
+  auto model = DirectDrawCanvas::Model(*referenceCanvas);
+  DirectDrawScene onDevice, inModel;
+  if (!onDevice.Setup(*dd, &error) || !inModel.Setup(*model, &error))
+    return Fail(command, kExitFailure, error);
+  uint64_t mismatched = 0;
+  for (int k = 0; k < DirectDrawScene::kFrames; ++k) {
+    std::string what = onDevice.Frame(*dd, k);
+    inModel.Frame(*model, k);
+    z9::Image expected = model->Picture();
+    if (referenceCanvas->format() == BMF_8BPP)
+      z9::frontend::CutToDacWidth(&expected, int(board.Mode().dacBits));
+    z9::Image actual = dd->Picture();
+    z9::frontend::Comparison c = z9::frontend::ComparePictures(expected, actual);
+    std::printf("%s: %llu pixels differ\n", what.c_str(), (unsigned long long)c.mismatched);
+    if (!c.mismatched) continue;
+    mismatched += c.mismatched;
+    if (!c.sizesDiffer)
+      std::printf("  first at (%d, %d): expected %06X, actual %06X\n", c.x, c.y, c.expected, c.actual);
+    const std::string prefix = outDir + "/verify-ddraw-" + std::to_string(k + 1);
+    if (!MakeFolders(outDir, &error) ||
+        !z9::frontend::WriteComparisonPngs(prefix, expected, actual, &error))
+      Fail(command, 0, error);
+  }
+  PrintRuntime(*dd, board);
+  std::printf("mismatched pixels: %llu\n", (unsigned long long)mismatched);
+  return mismatched ? kExitFailure : 0;
+}
+
+}  // namespace z9sim
