@@ -349,12 +349,16 @@ void Canvas::Stretch(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, const REC
 }
 
 void Canvas::Text(SURFOBJ* target, Font& font, const std::string& text, POINTL origin,
-                  ULONG foreRgb, std::optional<ULONG> opaqueRgb, const Region* clip) {
+                  ULONG foreRgb, std::optional<ULONG> opaqueRgb, const Region* clip,
+                  ULONG batch) {
   SURFOBJ* trg = Target(target);
   Font::Placement layout = font.Layout(text, origin);
   bool fixed = font.pitch() == Pitch::kFixed;
+  bool enumerated = fixed || batch != 0;
   z9::eng::StrObject str(layout.glyphs, fixed ? ULONG(font.charInc()) : 0,
-                         fixed ? z9::eng::GlyphDelivery::Enumerated : z9::eng::GlyphDelivery::Array);
+                         enumerated ? z9::eng::GlyphDelivery::Enumerated
+                                    : z9::eng::GlyphDelivery::Array,
+                         batch ? batch : z9::eng::StrObject::kDefaultBatch);
   FONTOBJ fo{};
   fo.iUniq = font.uniq();
   fo.iFace = font.uniq();

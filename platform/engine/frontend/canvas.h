@@ -164,8 +164,12 @@ class Canvas {
                   const z9::eng::Region* clip = nullptr);
   void Stretch(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, const RECTL& srcRect,
                ULONG iMode, const z9::eng::Region* clip = nullptr, HPALETTE srcPalette = nullptr);
+  // Fixed-pitch strings are enumerated in batches of 32 glyphs and
+  // proportional ones delivered as one array, unless batch (not 0) asks for
+  // enumeration in batches of that many glyphs.
   void Text(SURFOBJ* target, Font& font, const std::string& text, POINTL origin, ULONG foreRgb,
-            std::optional<ULONG> opaqueRgb = std::nullopt, const z9::eng::Region* clip = nullptr);
+            std::optional<ULONG> opaqueRgb = std::nullopt, const z9::eng::Region* clip = nullptr,
+            ULONG batch = 0);
   void Polyline(SURFOBJ* target, const std::vector<POINTFIX>& points, const Pen& pen, MIX mix,
                 const z9::eng::Region* clip = nullptr,
                 z9::eng::FigureEnd end = z9::eng::FigureEnd::Open);
