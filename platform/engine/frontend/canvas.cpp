@@ -459,9 +459,13 @@ void Canvas::Polygon(SURFOBJ* target, const std::vector<std::vector<POINTFIX>>& 
   Drawn(EngFillPath(trg, path.get(), co.get(), cb.get(), &org, mix, options));
 }
 
-void Canvas::Rectangle(SURFOBJ* target, const RECTL& r, const Pen& pen, const Brush* brush,
+void Canvas::Rectangle(SURFOBJ* target, const RECTL& given, const Pen& pen, const Brush* brush,
                        MIX mix, const Region* clip) {
-  if (r.right <= r.left || r.bottom <= r.top) return;
+  // The engine puts the corners in order first; only a zero width or
+  // height draws nothing.
+  const RECTL r{std::min(given.left, given.right), std::min(given.top, given.bottom),
+                std::max(given.left, given.right), std::max(given.top, given.bottom)};
+  if (r.right == r.left || r.bottom == r.top) return;
   SURFOBJ* trg = Target(target);
   if (brush && r.right - r.left > 2 && r.bottom - r.top > 2)
     FillRects(trg, {RECTL{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}}, *brush,

@@ -175,8 +175,9 @@ class Canvas {
                 z9::eng::FigureEnd end = z9::eng::FigureEnd::Open);
   void Polygon(SURFOBJ* target, const std::vector<std::vector<POINTFIX>>& figures,
                const Brush& brush, MIX mix, FillRule rule, const z9::eng::Region* clip = nullptr);
-  // Rectangle as the engine draws it: the interior in the brush, the
-  // outline in the pen from the top-right corner anticlockwise.
+  // Rectangle as the engine draws it: corners put in order, the interior in
+  // the brush, the outline in the pen from the top-right corner
+  // anticlockwise; a zero width or height draws nothing.
   void Rectangle(SURFOBJ* target, const RECTL& rect, const Pen& pen, const Brush* brush, MIX mix,
                  const z9::eng::Region* clip = nullptr);
   // A single line in whole pixels.
