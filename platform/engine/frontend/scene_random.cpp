@@ -148,6 +148,9 @@ std::string DrawRandomCase(Canvas& c, uint64_t seed, uint32_t index) {
   for (int i = 0; i < 8; ++i)
     c.FillRects(nullptr, {rnd.Rect(s, s.cx / 2, s.cy / 2)}, Brush::Solid(rnd.Color()), 0xF0F0);
 
+  // A third of the cases: text, lines and paths in depth.
+  if (rnd.Chance(33)) return DrawTextLinePathCase(c, uint32_t(rnd.Int(0, 0x7FFFFFFF)));
+
   std::string clipText, brushText, srcText;
   std::unique_ptr<Region> clip = RandomClip(rnd, s, &clipText);
   Bitmap pattern;
