@@ -87,9 +87,12 @@ ULONG Miniport::DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, 
       uint32_t wanted = r.In(0) ? r.In(0) : kOutputMonitor;
       if (wanted & ~d.attached) return ERROR_INVALID_PARAMETER;
       if (!r.OutputRoom(4)) return ERROR_INSUFFICIENT_BUFFER;
+      const bool tvBefore = TvActive();
       d.active = wanted;
       // The panel hides larger modes from the list; the current mode stays set.
-      ProgramTvBase();
+      // The driver reloads the TV base only when the TV output becomes
+      // active, so a TV kept active keeps the user's position.
+      if (!tvBefore) ProgramTvBase();
       ProgramPanel();
       return r.Dwords({d.active});
     }
@@ -107,7 +110,17 @@ ULONG Miniport::DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, 
       r.Returned(18);
       return NO_ERROR;
     }
-    case 0x907: return r.Dwords({TvActive() ? d.tvStandard : 0u, TvActive() ? d.tvWidth : 0u});
+    case 0x907:
+    case 0x926: {
+      // After these queries the driver reloads the TV base from SR8A/SR89
+      // and counts the position from there: the registers go back to the
+      // base, so the picture is where the driver's (10, 3) says.
+      const ULONG status = function == 0x907
+                               ? r.Dwords({TvActive() ? d.tvStandard : 0u, TvActive() ? d.tvWidth : 0u})
+                               : r.Dwords({TvActive() ? d.tvWidth : 0u, TvActive() ? d.tvHeight : 0u});
+      if (status == NO_ERROR) ProgramTvBase();
+      return status;
+    }
     case 0x908: {
       if (!r.HasInput(2)) return ERROR_INVALID_PARAMETER;
       uint32_t standard = r.In(0), width = r.In(1);
@@ -138,7 +151,6 @@ ULONG Miniport::DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, 
       ProgramPanel();
       return r.OptionalDword(previous);
     }
-    case 0x926: return r.Dwords({TvActive() ? d.tvWidth : 0u, TvActive() ? d.tvHeight : 0u});
     case 0x927:
       return r.Dwords({static_cast<uint32_t>(d.offsetX), static_cast<uint32_t>(d.offsetY)});
     case 0x928: {
@@ -184,7 +196,10 @@ ULONG Miniport::DisplayControl(ULONG function, const uint8_t* in, ULONG inSize, 
       uint32_t previous = d.tvWidth;
       d.tvWidth = width;
       d.tvHeight = height;
-      ProgramTvBase();
+      // The driver reloads the TV base after this request in modes at least
+      // 640 wide only; in narrower ones it keeps its position, and so do the
+      // registers.
+      if (current_ && current_->VisScreenWidth >= 640) ProgramTvBase();
       return r.OptionalDword(previous);
     }
     case 0x932: return r.Dwords({640, 480});

@@ -88,11 +88,16 @@ BOOL Request(PDEV* pdev, ULONG function, void* in, ULONG inSize, void* out, ULON
                          returned);
 }
 
-void RereadWindows(PDEV* pdev) {
-  if (!RereadHardwareInfo(pdev)) return;
+// The display window, PanelScale and the overlay window are brought up to
+// date whether or not the hardware information could be read again: with
+// the record as it was they are recomputed from that, and the failure is
+// reported.
+BOOL RereadWindows(PDEV* pdev) {
+  const BOOL reread = RereadHardwareInfo(pdev);
   ResetDisplayWindow(pdev);
   PanelScaling(pdev, PanelActionCompute);
   if (pdev->StateFlags & StateOverlayUnitOn) PanelScaling(pdev, PanelActionProgramWindow);
+  return reread;
 }
 
 ULONG RunRow(PDEV* pdev, const EscapeBuffers& io, const Row& row) {
@@ -133,7 +138,7 @@ ULONG RunRow(PDEV* pdev, const EscapeBuffers& io, const Row& row) {
       LoadTvPosition(pdev);
       break;
     case After::RereadWindows:
-      RereadWindows(pdev);
+      if (!RereadWindows(pdev)) return 0;
       break;
   }
   return 1;

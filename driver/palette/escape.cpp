@@ -68,8 +68,34 @@ ULONG PowerEscape(PDEV* pdev, ULONG iEsc, const EscapeBuffers& io) {
                : 0;
   }
   if (io.OutSize() != kRecord) return 0;
-  return MiniportRequest(pdev, IOCTL_VIDEO_GET_POWER_MANAGEMENT, nullptr, 0, io.Out(), kRecord) ? 1
-                                                                                               : 0;
+  // The answer reaches the caller only when the request succeeded.
+  VIDEO_POWER_MANAGEMENT answer = {};
+  ULONG returned = 0;
+  if (!MiniportRequest(pdev, IOCTL_VIDEO_GET_POWER_MANAGEMENT, nullptr, 0, &answer, kRecord,
+                       &returned))
+    return 0;
+  io.Put(0, &answer, returned < kRecord ? returned : kRecord);
+  return 1;
+}
+
+// Sends an extension request with the caller's input and answers
+// into a buffer of its own; the caller's output gets the answer only when the
+// request succeeded.
+ULONG ForwardExtension(PDEV* pdev, const EscapeBuffers& io) {
+  constexpr ULONG kLocalBytes = 256;
+  BYTE local[kLocalBytes];
+  const ULONG outSize = io.OutSize();
+  BYTE* answer = local;
+  if (outSize > kLocalBytes) {
+    answer = static_cast<BYTE*>(EngAllocMem(0, outSize, Z9_POOL_TAG));
+    if (!answer) return 0;
+  }
+  ULONG returned = 0;
+  const BOOL sent = MiniportRequest(pdev, Z9_IOCTL_EXTENSION_REQUEST, io.In(), io.InSize(),
+                                    outSize ? answer : nullptr, outSize, &returned);
+  if (sent && returned) io.Put(0, answer, returned < outSize ? returned : outSize);
+  if (answer != local) EngFreeMem(answer);
+  return sent ? 1 : 0;
 }
 
 // Extension escape: input word 0 selects; 5-9 go to the miniport whole.
@@ -89,10 +115,7 @@ ULONG ExtensionEscape(PDEV* pdev, const EscapeBuffers& io) {
     case 7:
     case 8:
     case 9:
-      return MiniportRequest(pdev, Z9_IOCTL_EXTENSION_REQUEST, io.In(), io.InSize(), io.Out(),
-                             io.OutSize())
-                 ? 1
-                 : 0;
+      return ForwardExtension(pdev, io);
     default:
       return 0;
   }

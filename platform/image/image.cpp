@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace z9 {
@@ -15,12 +17,38 @@ using File = std::unique_ptr<FILE, FileCloser>;
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
+
+// libpng's messages go into the caller's error text instead of standard
+// error; a failing write keeps the system's reason as well.
+struct PngMessages {
+  std::string text;
+  int systemError = 0;
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* m = static_cast<PngMessages*>(png_get_error_ptr(png));
+  if (m) {
+    m->text = message ? message : "libpng failed";
+    m->systemError = errno;
+  }
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+std::string Reason(const PngMessages& m) {
+  std::string text = m.text;
+  if (m.systemError) text += std::string(" (") + std::strerror(m.systemError) + ")";
+  return text;
+}
 }  // namespace
 
 bool WritePng(const Image& image, const std::string& path, std::string* error) {
   File f(std::fopen(path.c_str(), "wb"));
-  if (!f) return SetError(error, "cannot create " + path), false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!f) return SetError(error, "cannot create " + path + ": " + std::strerror(errno)), false;
+  PngMessages messages;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
@@ -29,7 +57,7 @@ bool WritePng(const Image& image, const std::string& path, std::string* error) {
   std::vector<uint8_t> row(size_t(image.width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return SetError(error, "cannot write " + path), false;
+    return SetError(error, "cannot write " + path + ": " + Reason(messages)), false;
   }
   png_init_io(png, f.get());
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -46,13 +74,22 @@ bool WritePng(const Image& image, const std::string& path, std::string* error) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  // What is still buffered reaches the file only now.
+  errno = 0;
+  if (std::fflush(f.get()) != 0 || std::ferror(f.get()))
+    return SetError(error, "cannot write " + path + ": " + std::strerror(errno ? errno : EIO)),
+           false;
+  if (std::fclose(f.release()) != 0)
+    return SetError(error, "cannot write " + path + ": " + std::strerror(errno)), false;
   return true;
 }
 
 bool ReadPng(const std::string& path, Image* image, std::string* error) {
   File f(std::fopen(path.c_str(), "rb"));
-  if (!f) return SetError(error, "cannot open " + path), false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!f) return SetError(error, "cannot open " + path + ": " + std::strerror(errno)), false;
+  PngMessages messages;
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &messages, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -61,7 +98,8 @@ bool ReadPng(const std::string& path, Image* image, std::string* error) {
   std::vector<uint8_t> row;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return SetError(error, "cannot read " + path), false;
+    messages.systemError = 0;  // a malformed file is not a system error
+    return SetError(error, "cannot read " + path + ": " + messages.text), false;
   }
   png_init_io(png, f.get());
   png_read_info(png, info);

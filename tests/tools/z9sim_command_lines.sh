@@ -47,6 +47,7 @@ cases=$(cat <<'TABLE'
 1|decode: '.' is a folder, not a trace file|decode .
 1|decode: cannot open 'no-such-file': No such file or directory|decode no-such-file
 1|decode: line 1: 'zz\\x1B\[31mRED' is not a hexadecimal word|decode escape-bytes.txt
+1|^z9sim run: cannot write /dev/full: Write Error \(No space left on device\)$|run desktop --reference --out /dev/full
 0|^z9sim [0-9]|--version
 0|Exit status: 0 success; 1 the work failed|--help
 0|driver does not list; 3 no driver library could be loaded|--help
@@ -76,6 +77,10 @@ done <<<"$cases"
 # Unprintable bytes never reach the terminal raw.
 if "$z9sim" decode escape-bytes.txt 2>&1 | grep -q $'\033'; then
   echo "FAIL: decode echoed an escape byte"; failed=1
+fi
+# libpng's own messages come only through the tool's.
+if "$z9sim" run desktop --reference --out /dev/full 2>&1 | grep -q libpng; then
+  echo "FAIL: libpng printed its own message"; failed=1
 fi
 [ "$failed" -eq 0 ] && echo "every command line behaved"
 exit "$failed"

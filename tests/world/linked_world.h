@@ -22,7 +22,10 @@ namespace z9test {
 class LinkedWorld {
  public:
   explicit LinkedWorld(const z9::miniport::MiniportConfig& config) : world_(config) {}
-  ~LinkedWorld() { device_.reset(); }
+  ~LinkedWorld() {
+    if (screen_) EngUnlockSurface(screen_);
+    device_.reset();
+  }
 
   // Starts the miniport and enables a mode; false with a reason.
   bool Enable(ULONG width, ULONG height, ULONG bpp, ULONG hz, std::string* error) {
@@ -36,11 +39,22 @@ class LinkedWorld {
     mode.dmPelsHeight = height;
     mode.dmBitsPerPel = bpp;
     mode.dmDisplayFrequency = hz;
-    if (!device_->EnablePdev(mode, world_.MiniportHandle()) || !device_->EnableSurface()) {
+    if (!device_->EnablePdev(mode, handle_ ? handle_ : world_.MiniportHandle()) ||
+        !device_->EnableSurface()) {
       *error = device_->lastError();
       return false;
     }
     return true;
+  }
+
+  // The driver talks to this device instead of the miniport (set before
+  // Enable), for a wrapper that changes the miniport's answers.
+  void UseMiniportHandle(HANDLE handle) { handle_ = handle; }
+  // The first locked primary surface, as the engine hands it to DrvEscape
+  // and the pointer calls.
+  SURFOBJ* Screen() {
+    if (!screen_) screen_ = EngLockSurface(device_->primary());
+    return screen_;
   }
 
   z9::World& world() { return world_; }
@@ -54,6 +68,8 @@ class LinkedWorld {
   z9::World world_;
   std::optional<z9::eng::DriverTable> table_;
   std::unique_ptr<z9::eng::Device> device_;
+  HANDLE handle_ = nullptr;
+  SURFOBJ* screen_ = nullptr;
 };
 
 inline z9::miniport::MiniportConfig Chip(z9::miniport::Chip chip) {

@@ -10,6 +10,7 @@
 #include "command.h"
 #include "engine/frontend/canvas.h"
 #include "engine/software_calls.h"
+#include "engine/frontend/picture.h"
 #include "engine/frontend/scenes.h"
 #include "ddraw_scene.h"
 #include "driver_world.h"
@@ -26,7 +27,9 @@ constexpr const char* kFooter =
     "Draws SCENE through the front end and writes the picture (default\n"
     "out/SCENE.png, out/SCENE-ref.png with --reference); missing folders are\n"
     "created. With --reference the scene is drawn entirely by the engine's\n"
-    "software routines on a plain bitmap of the mode's size and depth;\n"
+    "software routines on a plain bitmap of the mode's size and depth (at\n"
+    "8 bpp with the palette the driver sets, shown through the board's DAC, so\n"
+    "that it compares with the driver's picture as it stands);\n"
     "otherwise the driver draws it on a board of the chosen chip and the\n"
     "picture is the board's scan-out. --summary prints what the driver did:\n"
     "drawing calls by entry point, engine commands and kicks, and calls it\n"
@@ -127,14 +130,20 @@ int Run(RunOptions o) {
 
   z9::Image picture;
   std::vector<std::pair<std::string, z9::Image>> frames;  // (what it shows, picture)
+  int dacBits = 8;  // an 8-bpp reference is shown through the board's DAC
+  auto shown = [&](Canvas& canvas) {
+    z9::Image p = canvas.Picture();
+    if (dacBits < 8) z9::frontend::CutToDacWidth(&p, dacBits);
+    return p;
+  };
   auto takePictures = [&](Canvas& canvas) {
     if (!s->frame) {
-      picture = canvas.Picture();
+      picture = shown(canvas);
       return;
     }
     for (int k = 0; k < s->frameCount; ++k) {
       std::string what = s->frame(canvas, k);
-      frames.emplace_back(what, canvas.Picture());
+      frames.emplace_back(what, shown(canvas));
     }
   };
   if (o.reference) {
@@ -142,7 +151,19 @@ int Run(RunOptions o) {
     if (!format)
       return Fail(kName, z9sim::kExitUsage,
                   "no reference format for " + std::to_string(o.mode.bpp) + " bpp (8, 16, 24 or 32)");
-    auto canvas = Canvas::Reference(SIZEL{LONG(o.mode.width), LONG(o.mode.height)}, format);
+    std::unique_ptr<Canvas> canvas;
+    z9sim::DriverWorld w;
+    if (format == BMF_8BPP) {
+      // The palette is the one the driver sets, so that the reference and
+      // the driver's picture compare as they stand.
+      if (int status = z9sim::OpenDriverWorld(kName, o.chip, o.mode, &w)) return status;
+      auto device = Canvas::OnDevice(w.session->Device(), [&] { return w.world->Board().ScanOut(); });
+      if (!device) return Fail(kName, z9sim::kExitFailure, "the driver's device has no screen surface");
+      canvas = Canvas::ReferenceLike(*device);
+      dacBits = int(w.world->Board().Mode().dacBits);
+    } else {
+      canvas = Canvas::Reference(SIZEL{LONG(o.mode.width), LONG(o.mode.height)}, format);
+    }
     if (!canvas)
       return Fail(kName, z9sim::kExitFailure, "cannot make a reference bitmap of " + o.mode.Name());
     if (!s->draw(*canvas, &error)) return Fail(kName, z9sim::kExitFailure, error);

@@ -191,8 +191,8 @@ bool DrawDesktop(Canvas& c, std::string* error) {
     c.FillRects(buffer.so, {RECTL{0, 0, dw, dh}}, Brush::Solid(0xC0C0C0), 0xF0F0);
     Edge(c, buffer.so, RECTL{0, 0, dw, dh}, 0xFFFFFF, 0x404040, nullptr);
     c.FillRects(buffer.so, {RECTL{3, 3, dw - 3, 23}}, Brush::Solid(0x000080), 0xF0F0);
-    c.Text(buffer.so, *f.bold, "Picture check", POINTL{9, 17}, 0xFFFFFF);
-    c.Text(buffer.so, *f.serif, "No pixels differ.", POINTL{60, 54}, 0x000000, 0xFFFFC0);
+    c.Text(buffer.so, *f.bold, "Display", POINTL{9, 17}, 0xFFFFFF);
+    c.Text(buffer.so, *f.serif, "Vazidu3Z display.", POINTL{60, 54}, 0x000000, 0xFFFFC0);
     Icon& info = icons[3];
     c.MaskedCopy(buffer.so, RECTL{14, 32, 46, 64}, info.image.so, POINTL{0, 0}, info.mask.so,
                  POINTL{0, 0}, 0xAACC, info.image.palette);
