@@ -131,6 +131,9 @@ class Board {
   uint64_t CommandsExecuted() const;
   // Memory-aperture views mapped now.
   size_t ViewCount() const;
+  // The flat panel as the panel controller's registers (SR30, SR31) use it;
+  // no panel when none is fitted or its output is off.
+  PanelConfig PanelShown() const;
   z9::Image ScanOut();
   void SetRegisterTrace(RegisterTraceSink sink);
   void SetCommandTrace(std::ostream* out);
@@ -172,9 +175,6 @@ class Board {
   void Trace(TraceEvent event, uint32_t offset, uint32_t index, uint32_t value, uint32_t size);
   void Tick() { now_.fetch_add(kAccessTicks, std::memory_order_relaxed); }
   void LatchPointer();
-  // The flat panel as the panel controller's registers (SR30, SR31) use it;
-  // no panel when none is fitted or its output is off.
-  PanelConfig PanelShown() const;
 
   BoardConfig config_;
   z9::bus::Host& host_;

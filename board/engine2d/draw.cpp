@@ -12,14 +12,6 @@ namespace {
 
 constexpr uint8_t kSrcCopy = 0xCC;
 
-// Pattern values (replicated) and "leave D" flags for the 64 pattern pixels,
-// index (y & 7) * 8 + (x & 7), anchored at the destination bitmap's origin.
-struct PatternTable {
-  uint32_t value[64];
-  bool keep[64];
-  bool constant;  // one value for every pixel and no transparent pixels
-};
-
 void BuildPattern(const Job& job, const DrawSetup& setup, const DrawState& s, PatternTable* t) {
   const uint32_t bpp = s.dst.bytesPerPixel;
   const uint32_t fg = Replicate(s.foreground, bpp), bg = Replicate(s.background, bpp);
@@ -78,8 +70,25 @@ class JobDrawer {
             Work& work)
       : job_(job), setup_(setup), s_(s), scratch_(scratch), work_(work),
         bpp_(s.dst.bytesPerPixel),
-        nb_(static_cast<uint32_t>(job.x1 - job.x0) * bpp_) {
-    BuildPattern(job, setup, s, &pat_);
+        nb_(static_cast<uint32_t>(job.x1 - job.x0) * bpp_), pat_(scratch.patterns.table),
+        masks_(scratch.patterns.masks) {
+    PatternCache& cache = scratch.patterns;
+    PatternCache::Key key;
+    key.pattern = setup.pattern;
+    key.source = setup.source;
+    key.rop = setup.rop;
+    key.patTransparent = setup.patTransparent;
+    key.srcTransparent = setup.srcTransparent;
+    key.bytesPerPixel = bpp_;
+    key.foreground = s.foreground;
+    key.background = s.background;
+    key.mono[0] = job.monoPattern[0];
+    key.mono[1] = job.monoPattern[1];
+    if (cache.tableValid && cache.key == key) return;
+    BuildPattern(job, setup, s, &cache.table);
+    cache.key = key;
+    cache.tableValid = setup.pattern != PatSelect::Secondary;
+    cache.masksValid = false;
   }
 
   void Draw() {
@@ -97,6 +106,23 @@ class JobDrawer {
 
   void DrawMasked() {
     const bool mono = setup_.source == SourceKind::HostMono;
+    PatternCache& cache = scratch_.patterns;
+    if (!cache.masksValid) {
+      EvaluateMasks(mono);
+      cache.masksValid = true;
+      std::fill(std::begin(cache.rowBuilt), std::end(cache.rowBuilt), false);
+    }
+    if (mono) {
+      DrawMaskedMono();
+    } else if (pat_.constant) {
+      DrawMaskedSolid(masks_[0][1]);
+    } else {
+      DrawMaskedPattern();
+    }
+  }
+
+  // The masks of the pattern table for this command's P and S.
+  void EvaluateMasks(bool mono) {
     const uint32_t fg = Replicate(s_.foreground, bpp_), bg = Replicate(s_.background, bpp_);
     // S for each source bit; without a monochrome source the foreground
     // colour word is the solid source (index 1).
@@ -122,13 +148,6 @@ class JobDrawer {
     for (uint32_t i = 0; i < patterns; ++i)
       for (uint32_t b = 2 - sources; b < 2; ++b)
         if (pat_.keep[i] || (mono && b == 0 && setup_.srcTransparent)) masks_[i][b] = kKeepDest;
-    if (mono) {
-      DrawMaskedMono();
-    } else if (pat_.constant) {
-      DrawMaskedSolid(masks_[0][1]);
-    } else {
-      DrawMaskedPattern();
-    }
   }
 
   // Masks for each distinct value among the first `patterns` pattern pixels.
@@ -164,20 +183,18 @@ class JobDrawer {
     });
   }
 
-  // Expands the masks of pattern row c across the job's columns: one period
-  // of 8 pixels, then copies of it.
-  void BuildMaskRow(uint32_t c, uint8_t* a, uint8_t* b, bool* allFill) {
+  // Expands the masks of pattern row c over pattern-aligned columns
+  // [0, bytes / bpp): one period of 8 pixels, then copies of it.
+  void BuildMaskRow(uint32_t c, uint8_t* a, uint8_t* b, size_t bytes, bool* allFill) {
     bool fill = true;
-    const int64_t period = std::min<int64_t>(8, job_.x1 - job_.x0);
-    for (int64_t x = job_.x0; x < job_.x0 + period; ++x) {
-      const RopMasks& m = masks_[c * 8 + (x & 7)][1];
-      const size_t at = static_cast<size_t>(x - job_.x0) * bpp_;
-      StorePixel(a + at, m.a, bpp_);
-      StorePixel(b + at, m.b, bpp_);
+    for (uint32_t x = 0; x < 8; ++x) {
+      const RopMasks& m = masks_[c * 8 + x][1];
+      StorePixel(a + x * bpp_, m.a, bpp_);
+      StorePixel(b + x * bpp_, m.b, bpp_);
       fill = fill && m.a == 0;
     }
-    RepeatPeriod(a, static_cast<size_t>(period) * bpp_, nb_);
-    RepeatPeriod(b, static_cast<size_t>(period) * bpp_, nb_);
+    RepeatPeriod(a, size_t{8} * bpp_, bytes);
+    RepeatPeriod(b, size_t{8} * bpp_, bytes);
     *allFill = fill;
   }
 
@@ -191,35 +208,32 @@ class JobDrawer {
   }
 
   void DrawMaskedPattern() {
-    if (s_.dst.layout == tiling::Layout::Linear && (job_.x1 - job_.x0) * (job_.y1 - job_.y0) <= 256) {
-      // Small rectangles: per pixel from the mask table, cheaper than
-      // building eight expanded mask rows.
-      uint8_t* row = s_.mem + RowAddress(s_.dst, job_.x0, job_.y0);
-      for (int64_t y = job_.y0; y < job_.y1; ++y, row += s_.dst.PitchBytes()) {
-        const uint32_t c = static_cast<uint32_t>(y & 7) * 8;
-        uint8_t* p = row;
-        for (int64_t x = job_.x0; x < job_.x1; ++x, p += bpp_) {
-          const RopMasks& m = masks_[c + (x & 7)][1];
-          StorePixel(p, (LoadPixel(p, bpp_) & m.a) ^ m.b, bpp_);
-        }
-      }
-      return;
+    // Eight expanded mask rows, one per pattern row, starting at a pattern
+    // column 0 so that every command with these masks can use them at its
+    // own phase; built when first used and kept with the masks.
+    PatternCache& cache = scratch_.patterns;
+    const uint32_t phase = static_cast<uint32_t>(job_.x0 & 7) * bpp_;
+    const size_t need = size_t{phase} + nb_ + 8 * bpp_;
+    if (cache.rowBytes < need) {
+      cache.rowBytes = need;
+      cache.rowA.resize(need * 8);
+      cache.rowB.resize(need * 8);
+      std::fill(std::begin(cache.rowBuilt), std::end(cache.rowBuilt), false);
     }
-    // Eight expanded mask rows, one per pattern row, built when first used.
-    uint8_t* a = scratch_.Get(scratch_.a, size_t{nb_} * 8);
-    uint8_t* b = scratch_.Get(scratch_.b, size_t{nb_} * 8);
-    bool built[8] = {}, fill[8] = {};
     ForEachRowInWalkOrder([&](int64_t y) {
       const uint32_t c = static_cast<uint32_t>(y & 7);
-      uint8_t* ra = a + size_t{c} * nb_;
-      uint8_t* rb = b + size_t{c} * nb_;
-      if (!built[c]) {
-        BuildMaskRow(c, ra, rb, &fill[c]);
-        built[c] = true;
+      uint8_t* ra = cache.rowA.data() + c * cache.rowBytes;
+      uint8_t* rb = cache.rowB.data() + c * cache.rowBytes;
+      if (!cache.rowBuilt[c]) {
+        BuildMaskRow(c, ra, rb, cache.rowBytes, &cache.rowFill[c]);
+        cache.rowBuilt[c] = true;
       }
+      ra += phase;
+      rb += phase;
+      const bool fill = cache.rowFill[c];
       ForEachRun(s_.dst, static_cast<uint32_t>(job_.x0) * bpp_, static_cast<uint32_t>(y), nb_,
                  [&](uint32_t from, uint32_t at, uint32_t n) {
-                   if (fill[c])
+                   if (fill)
                      std::memcpy(s_.mem + at, rb + from, n);
                    else
                      ApplyMaskRows(s_.mem + at, ra + from, rb + from, n);
@@ -465,8 +479,8 @@ class JobDrawer {
   Work& work_;
   const uint32_t bpp_;
   const uint32_t nb_;  // bytes per kept row
-  PatternTable pat_;
-  RopMasks masks_[64][2];
+  PatternTable& pat_;         // the scratch's pattern cache
+  RopMasks (&masks_)[64][2];
   RopRowKernel kernel_ = nullptr;
   bool key_ = false;
   uint32_t keyValue_ = 0;

@@ -104,17 +104,52 @@ inline void NoteReach(Work& work, const Descriptor& d, int64_t x0, int64_t x1, i
 
 struct Job;
 
+enum class SourceKind : uint8_t { None, Memory, HostColor, HostMono };
+
+// Pattern values (replicated) and "leave D" flags for the 64 pattern pixels,
+// index (y & 7) * 8 + (x & 7), anchored at the destination bitmap's origin.
+struct PatternTable {
+  uint32_t value[64];
+  bool keep[64];
+  bool constant;  // one value for every pixel and no transparent pixels
+};
+
+// The last rectangle's pattern table and its ROP masks, kept while what
+// they are made from repeats: drivers send runs of commands with the same
+// brush. A colour pattern is read from video memory and never kept.
+struct PatternCache {
+  struct Key {
+    PatSelect pattern = PatSelect::None;
+    SourceKind source = SourceKind::None;
+    uint8_t rop = 0;
+    bool patTransparent = false, srcTransparent = false;
+    uint32_t bytesPerPixel = 0, foreground = 0, background = 0;
+    uint32_t mono[2] = {0, 0};
+    bool operator==(const Key&) const = default;
+  };
+  Key key;
+  bool tableValid = false;
+  bool masksValid = false;  // masks of the table (for fixed P and S)
+  PatternTable table;
+  RopMasks masks[64][2];
+  // The masks (source bit 1) expanded over rowBytes of pattern-aligned
+  // columns, one row per pattern row, built when first used.
+  std::vector<uint8_t> rowA, rowB;
+  size_t rowBytes = 0;
+  bool rowBuilt[8] = {};
+  bool rowFill[8] = {};  // A all zero: the row is a plain copy of B
+};
+
 // Scratch buffers reused between commands.
 struct Scratch {
   std::vector<uint8_t> a, b, row, row2, pat;
   std::vector<Job> jobs;
+  PatternCache patterns;
   uint8_t* Get(std::vector<uint8_t>& v, size_t n) {
     if (v.size() < n) v.resize(n);
     return v.data();
   }
 };
-
-enum class SourceKind : uint8_t { None, Memory, HostColor, HostMono };
 
 // A command's drawing set-up, shared by all of its rectangles.
 struct DrawSetup {

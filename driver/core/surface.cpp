@@ -18,6 +18,13 @@ constexpr ULONG kTiledViewMax = 0x6000000;
 constexpr ULONG kDeferredFreeBytes = 8192;
 constexpr ULONG kFillScratchBytes = 8192;
 
+// The tiled view: the screen's lines rounded up to whole tiles, 8 KB of
+// address space each, at most the whole window range.
+ULONG TiledViewSize(const PDEV* pdev) {
+  const ULONG size = ((ULONG(pdev->ScreenHeight) + 15) & ~15u) * 8192;
+  return size > kTiledViewMax ? kTiledViewMax : size;
+}
+
 BYTE* ShareView(PDEV* pdev, ULONG offset, ULONG size) {
   VIDEO_SHARE_MEMORY request = {nullptr, offset, size, nullptr};
   VIDEO_SHARE_MEMORY_INFORMATION answer = {};
@@ -87,9 +94,7 @@ BOOL EnableHardware(PDEV* pdev) {
   if (!pdev->TiledPrimary) pdev->ScreenBase = linear;
   if (!SetModeAndInitEngine(pdev, ModeSet::Enable)) return FALSE;
   if (pdev->TiledPrimary) {
-    ULONG size = ((ULONG(pdev->ScreenHeight) + 15) & ~15u) * 8192;
-    if (size > kTiledViewMax) size = kTiledViewMax;
-    pdev->ScreenBase = ShareView(pdev, kTiledViewOffset, size);
+    pdev->ScreenBase = ShareView(pdev, kTiledViewOffset, TiledViewSize(pdev));
     if (!pdev->ScreenBase) return FALSE;
   }
   if (pdev->HardwareInfo[HwReservedArea] & 0xC) ProgramReservedArea(pdev);
@@ -97,11 +102,18 @@ BOOL EnableHardware(PDEV* pdev) {
   return TRUE;
 }
 
+// The screen's engine bitmap describes what ScreenBase maps: all of video
+// memory below the offscreen limit in the linear layout; in the tiled one
+// the tiled view, whose lines are TiledStride bytes apart.
 BOOL CreateScreenDib(PDEV* pdev) {
   if (pdev->ScreenDib) return TRUE;
   SIZEL size = {pdev->MemoryPitchPixels, pdev->MemoryRows};
-  HBITMAP bitmap =
-      EngCreateBitmap(size, pdev->ScreenStride, pdev->BitmapFormat, BMF_TOPDOWN, pdev->ScreenBase);
+  LONG stride = pdev->ScreenStride;
+  if (pdev->TiledPrimary) {
+    stride = LONG(pdev->TiledStride);
+    size.cy = LONG(TiledViewSize(pdev) / pdev->TiledStride);
+  }
+  HBITMAP bitmap = EngCreateBitmap(size, stride, pdev->BitmapFormat, BMF_TOPDOWN, pdev->ScreenBase);
   if (!bitmap) return FALSE;
   HSURF surface = reinterpret_cast<HSURF>(bitmap);
   if (!EngAssociateSurface(surface, pdev->EngineDevice, 0) ||

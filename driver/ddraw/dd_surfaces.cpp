@@ -150,8 +150,11 @@ HRESULT PlaceTiled(PDEV* pdev, DD_CREATESURFACEDATA* data, DD_SURFACE_LOCAL* loc
           : OffscreenAllocAligned(pdev, LONG(w), LONG(height), AllocKind::Pinned,
                                   pdev->VideoMemoryBase);
   if (node == nullptr) return DDERR_OUTOFMEMORY;
+  // A window shows TiledStride bytes of each line: a wider surface could
+  // not be reached whole through one.
   ULONG tileWord = 0;
-  if (!MakeTileWord(pdev, node->AlignedOffset, w, &tileWord)) {
+  if (node->Stride > ULONG(pdev->TiledStride) ||
+      !MakeTileWord(pdev, node->AlignedOffset, w, &tileWord)) {
     OffscreenFree(pdev, node);
     return DDERR_OUTOFMEMORY;
   }

@@ -1,6 +1,7 @@
 // The convex converter: a y-monotone polygon walked from its top down its
 // two chains of edges, one trapezoid per stretch of rows in which neither
 // chain changes edge.
+#include "blt/blt.h"
 #include "lines/fill.h"
 
 namespace {
@@ -53,14 +54,7 @@ void Step(PolygonEdge* e) {
 
 // Fills one rectangle, cut to the clip rectangle when there is one.
 void FillOne(TrapezoidState* s, RECTL r) {
-  if (s->clip) {
-    const RECTL& c = *s->clip;
-    if (r.left < c.left) r.left = c.left;
-    if (r.right > c.right) r.right = c.right;
-    if (r.top < c.top) r.top = c.top;
-    if (r.bottom > c.bottom) r.bottom = c.bottom;
-    if (r.left >= r.right || r.top >= r.bottom) return;
-  }
+  if (s->clip && ClipRectsToTarget(s->clip, &r, 1) == 0) return;
   s->fill(s->pdev, s->brush, &r, 1, s->rop, s->colour);
 }
 

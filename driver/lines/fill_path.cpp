@@ -18,8 +18,9 @@ constexpr LONG kTrivialBottom = 0x7FFFFFF;
 constexpr LONG kConvexLow = -8192;
 constexpr LONG kConvexHigh = 24560;
 
-// The first pixel at or after a 28.4 coordinate, less one pixel (in 28.4).
-inline LONG Ceil28(LONG v) { return LONG((ULONG(v) - 1) & ~15u); }
+// The first pixel at or after a 28.4 coordinate, less one pixel (in 28.4),
+// in 64 bits so that the most negative coordinate does not wrap.
+inline LONGLONG Ceil28(LONG v) { return (LONGLONG(v) - 1) & ~LONGLONG(15); }
 
 // A path of four corners (or five, the last repeating the first) that is an
 // axis-aligned rectangle: the pixels it covers, or false.
@@ -30,7 +31,7 @@ bool RectangleOf(const PATHDATA& pd, RECTL* out) {
   } else if (pd.count != 4) {
     return false;
   }
-  LONG top = Ceil28(p[0].y), left = Ceil28(p[0].x), right = Ceil28(p[1].x), bottom;
+  LONGLONG top = Ceil28(p[0].y), left = Ceil28(p[0].x), right = Ceil28(p[1].x), bottom;
   if (left == right) {
     if (Ceil28(p[3].y) != top) return false;
     bottom = Ceil28(p[1].y);
@@ -43,25 +44,18 @@ bool RectangleOf(const PATHDATA& pd, RECTL* out) {
     if (Ceil28(p[3].y) != bottom) return false;
   }
   if (left > right) {
-    LONG t = left;
+    LONGLONG t = left;
     left = right;
     right = t;
   }
   if (top > bottom) {
-    LONG t = top;
+    LONGLONG t = top;
     top = bottom;
     bottom = t;
   }
-  *out = RECTL{(left >> 4) + 1, (top >> 4) + 1, (right >> 4) + 1, (bottom >> 4) + 1};
+  *out = RECTL{LONG((left >> 4) + 1), LONG((top >> 4) + 1), LONG((right >> 4) + 1),
+               LONG((bottom >> 4) + 1)};
   return true;
-}
-
-bool Intersect(RECTL* r, const RECTL& c) {
-  if (r->left < c.left) r->left = c.left;
-  if (r->top < c.top) r->top = c.top;
-  if (r->right > c.right) r->right = c.right;
-  if (r->bottom > c.bottom) r->bottom = c.bottom;
-  return r->left < r->right && r->top < r->bottom;
 }
 
 bool WithinConvexRange(PATHOBJ* ppo) {
@@ -85,7 +79,7 @@ extern "C" BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* 
   if (t.dib) return EngFillPath(t.dib, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
   PDEV* pdev = t.pdev;
 
-  const ULONG rop = kMixPatternRop[mix & 0xF];
+  const ULONG rop = MixPatternRop[mix & 0xF];
   const PFN_FillRects fill = FillRoutineFor(rop);
   pdev->DstBase = t.base;
   pdev->DstDescriptor = t.descriptor;
@@ -150,7 +144,7 @@ extern "C" BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* 
   RECTL r;
   if (!more && pd.pptfx && RectangleOf(pd, &r)) {
     if (r.left == r.right || r.top == r.bottom) return TRUE;
-    if (clip.rect && !Intersect(&r, *clip.rect)) return TRUE;
+    if (clip.rect && !IntersectRect(&r, clip.rect, &r)) return TRUE;
     fill(pdev, brush, &r, 1, rop, colour);
     KickCommandBuffer(pdev);
     return TRUE;

@@ -2,15 +2,9 @@
 // line command; every other segment is left to the engine.
 #include "blt/present.h"
 #include "core/entry_points.h"
-#include "engine/cmdbuf.h"
-#include "lines/command_words.h"
+#include "blt/commands.h"
 #include "lines/lines.h"
 #include "lines/target.h"
-
-const BYTE kMixPatternRop[17] = {0xFF, 0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A, 0x5F,
-                                 0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA, 0xFF};
-const BYTE kMixSourceRop[17] = {0xFF, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 
 namespace {
 
@@ -58,30 +52,21 @@ void EmitLine(PDEV* pdev, LONG x1, LONG y1, LONG x2, LONG y2, ULONG colour, MIX 
     minor = dx;
     code |= 2;
   }
-  ULONG header = GE_OP_LINE | ULONG(kMixPatternRop[mix & 0xF]) << GE_ROP_SHIFT;
-  if (o.allocation) header |= GE_DST_PRIMARY_NEW;
-  if (o.clip) header |= GE_CLIP_RECTANGLE;
-  bool colourWord = colour != 0xFFFFFFFF && MixUsesPen(mix);
-  if (colourWord) header |= GE_COLOR_WORDS;
+  CommandSetup setup;
+  SetupStart(&setup, GE_OP_LINE | GeRop(MixPatternRop[mix & 0xF]));
+  if (o.allocation)
+    SetupDestination(&setup, GE_DST_PRIMARY_NEW, BaseWord(o.allocation),
+                     DestinationDescriptor(pdev, o.allocation->Descriptor));
+  if (o.clip) SetupClipRectangle(&setup, *o.clip);
+  if (colour != 0xFFFFFFFF && MixUsesPen(mix)) SetupColor(&setup, colour);
 
   ULONG reservation = 5 + (o.allocation ? 2 : 0) + (o.clip ? 2 : 0);
-  ULONG* p = ReserveCommand(pdev, reservation);
-  *p++ = header;
-  if (o.allocation) {
-    *p++ = o.allocation->AlignedOffset;
-    *p++ = o.allocation->Descriptor;
-  }
-  if (o.clip) {
-    *p++ = PackPoint(o.clip->left, o.clip->top);
-    *p++ = PackPoint(o.clip->right - 1, o.clip->bottom - 1);
-  }
-  if (colourWord) *p++ = colour;
-  *p++ = PackPoint(x1, y1);
+  ULONG* p = BeginCommand(pdev, setup, reservation);
+  *p++ = GePoint(x1, y1);
   *p++ = (ULONG(minor - major) & 0xFFFF) | ULONG(minor) << 16;
   *p++ = ((ULONG(2 * minor - LONG(kLineBias[code]) - major) << 15) & 0xFFFF0000) |
          kLineDirection[code] | ULONG(major);
-  CommitCommand(pdev, p);
-  KickCommandBuffer(pdev);
+  EndCommand(pdev, p);
 }
 
 bool BoundsInRange(const RECTL* r) {

@@ -61,8 +61,3 @@ void LineToScreenClipped(PDEV* pdev, LONG x1, LONG y1, LONG x2, LONG y2, ULONG c
                          const RECTL& clip);
 void LineToBitmapClipped(PDEV* pdev, LONG x1, LONG y1, LONG x2, LONG y2, ULONG colour, MIX mix,
                          const OffscreenNode* allocation, const RECTL& clip);
-
-// ROP3 of a mix with the pen colour as pattern (lines, fills) and as source
-// (strokes), indexed by mix & 0xF.
-extern const BYTE kMixPatternRop[17];
-extern const BYTE kMixSourceRop[17];

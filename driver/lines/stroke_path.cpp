@@ -1,5 +1,6 @@
 // DrvStrokePath: solid cosmetic paths in 28.4 fixed point, rasterised on
 // the host into strips. Styled and alternate lines go to the engine.
+#include "blt/commands.h"
 #include "blt/present.h"
 #include "core/entry_points.h"
 #include "lines/lines.h"
@@ -41,7 +42,7 @@ extern "C" BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ
   pdev->TextDstBase = t.base;
   pdev->TextForeColor = pdev->TextBackColor = pbo->iSolidColor;
   pdev->TextDstSent = 0;
-  ULONG rop = kMixSourceRop[mix & 0xF];
+  ULONG rop = MixSourceRop[mix & 0xF];
   if (rop == 0xAA) return TRUE;
 
   BYTE complexity = pco ? pco->iDComplexity : BYTE(DC_TRIVIAL);

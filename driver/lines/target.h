@@ -3,7 +3,7 @@
 // memory.
 #pragma once
 
-#include "core/pdev.h"
+#include "blt/commands.h"
 
 struct DrawTarget {
   PDEV* pdev;
@@ -22,8 +22,8 @@ inline DrawTarget TargetOf(SURFOBJ* pso) {
   }
   t.node = record->Node();
   if (record != t.pdev->ScreenSurfaceRecord) {
-    t.base = t.node->AlignedOffset;
-    t.descriptor = t.node->Descriptor;
+    t.base = BaseWord(t.node);
+    t.descriptor = DestinationDescriptor(t.pdev, t.node->Descriptor);
   } else {
     t.descriptor = t.pdev->PrimaryDescriptor;
   }

@@ -2,13 +2,11 @@
 // needs no clipping, with a clip rectangle otherwise.
 #include "core/miniport.h"
 #include "engine/cmdbuf.h"
-#include "lines/command_words.h"
 #include "text/text.h"
 
 namespace {
 
-constexpr ULONG kCommandWords = 2040;
-constexpr ULONG kGlyphBitsLimit = kCommandWords - 10;
+constexpr ULONG kGlyphBitsLimit = kMaxCommandWords - 10;
 constexpr ULONG kClipBatch = 50;
 
 struct ClipBatch {
@@ -16,33 +14,7 @@ struct ClipBatch {
   RECTL rects[kClipBatch];
 };
 
-// Header and setup words copied in front of each glyph.
-struct Setup {
-  ULONG words[6];
-  ULONG count;
-};
-
-// The header with the text destination: the global descriptor for the
-// screen, else the secondary descriptor, loaded by the first command of the
-// call that needs it.
-void AddDestination(PDEV* pdev, Setup* s) {
-  if (pdev->TextDstBase == 0) return;
-  if (pdev->TextDstSent) {
-    s->words[0] |= GE_DST_SECONDARY;
-    return;
-  }
-  pdev->TextDstSent = 1;
-  s->words[0] |= GE_DST_SECONDARY_NEW;
-  s->words[s->count++] = pdev->TextDstBase;
-  s->words[s->count++] = pdev->TextDstDescriptor;
-}
-
 ULONG GlyphWords(LONG cx, LONG cy) { return ((ULONG(cx) + 7) / 8 * ULONG(cy) + 3) / 4; }
-
-ULONG* CopySetup(ULONG* p, const Setup& s) {
-  for (ULONG i = 0; i < s.count; ++i) *p++ = s.words[i];
-  return p;
-}
 
 ULONG* CopyBits(ULONG* p, const GLYPHBITS* gb, ULONG n) {
   const ULONG* bits = reinterpret_cast<const ULONG*>(gb->aj);
@@ -83,15 +55,15 @@ struct ClipWords {
 };
 
 ClipWords WordsOf(const RECTL& r) {
-  return {r.left, r.top, r.right, r.bottom, PackPoint(r.left, r.top),
-          PackPoint(r.right - 1, r.bottom - 1)};
+  return {r.left, r.top, r.right, r.bottom, GePoint(r.left, r.top),
+          GePoint(r.right - 1, r.bottom - 1)};
 }
 
 // The glyphs of one batch that meet one clip rectangle. False when a glyph
 // cannot be sent.
 bool GlyphsInClip(PDEV* pdev, const STROBJ* pstro, const GLYPHPOS* pgp, ULONG count,
                   const ClipWords& clip, ULONG header) {
-  Setup plain{};
+  CommandSetup plain{};
   bool plainBuilt = false;
   for (ULONG k = 0; k < count; ++k) {
     const GLYPHBITS* gb = pgp[k].pgdf->pgb;
@@ -108,20 +80,19 @@ bool GlyphsInClip(PDEV* pdev, const STROBJ* pstro, const GLYPHPOS* pgp, ULONG co
       return false;
     }
     const ULONG n = GlyphWords(cx, cy);
-    if (n + 12 > kCommandWords) return false;
-    ULONG* p = ReserveCommand(pdev, n + 12);
+    if (n + 12 > kMaxCommandWords) return false;
+    ULONG* p;
     if (pos.x > 0 && L >= 0) {
       if (!plainBuilt) {
-        plain.words[0] = header;
-        plain.count = 1;
-        AddDestination(pdev, &plain);
-        plain.words[plain.count++] = clip.tl;
-        plain.words[plain.count++] = clip.br;
-        plain.words[plain.count++] = pdev->TextForeColor;
+        SetupStart(&plain, header);
+        AddTextDestination(pdev, &plain);
+        plain.Words[plain.Count++] = clip.tl;
+        plain.Words[plain.Count++] = clip.br;
+        plain.Words[plain.Count++] = pdev->TextForeColor;
         plainBuilt = true;
       }
-      p = CopySetup(p, plain);
-      *p++ = PackPoint(pos.x, pos.y);
+      p = BeginCommand(pdev, plain, n + 12);
+      *p++ = GePoint(pos.x, pos.y);
       *p++ = ULONG(ox);
       *p++ = ULONG(oy);
       *p++ = ULONG(cx);
@@ -145,16 +116,15 @@ bool GlyphsInClip(PDEV* pdev, const STROBJ* pstro, const GLYPHPOS* pgp, ULONG co
         P = 0;
         s = -L;
       }
-      Setup own{};
-      own.words[0] = header;
-      own.count = 1;
-      AddDestination(pdev, &own);
+      CommandSetup own;
+      SetupStart(&own, header);
+      AddTextDestination(pdev, &own);
       const LONG right = SHORT(R) < SHORT(clip.right - 1) ? R : clip.right - 1;
-      own.words[own.count++] = clip.tl;
-      own.words[own.count++] = ULONG(clip.bottom - 1) << 16 | (ULONG(right) & 0xFFFF);
-      own.words[own.count++] = pdev->TextForeColor;
-      p = CopySetup(p, own);
-      *p++ = PackPoint(P, pos.y);
+      own.Words[own.Count++] = clip.tl;
+      own.Words[own.Count++] = ULONG(clip.bottom - 1) << 16 | (ULONG(right) & 0xFFFF);
+      own.Words[own.Count++] = pdev->TextForeColor;
+      p = BeginCommand(pdev, own, n + 12);
+      *p++ = GePoint(P, pos.y);
       *p++ = 0;
       *p++ = ULONG(oy);
       *p++ = ULONG(cx);
@@ -162,13 +132,22 @@ bool GlyphsInClip(PDEV* pdev, const STROBJ* pstro, const GLYPHPOS* pgp, ULONG co
       ShiftGlyphBits(gb->aj, (ULONG(cx) + 7) / 8 * ULONG(cy), ULONG(s), p, n);
       p += n;
     }
-    CommitCommand(pdev, p);
-    KickCommandBuffer(pdev);
+    EndCommand(pdev, p);
   }
   return true;
 }
 
 }  // namespace
+
+void AddTextDestination(PDEV* pdev, CommandSetup* s) {
+  if (pdev->TextDstBase == 0) return;
+  if (pdev->TextDstSent) {
+    SetupDestination(s, GE_DST_SECONDARY, 0, 0);
+    return;
+  }
+  pdev->TextDstSent = 1;
+  SetupDestination(s, GE_DST_SECONDARY_NEW, pdev->TextDstBase, pdev->TextDstDescriptor);
+}
 
 void ShiftGlyphBits(const BYTE* bits, ULONG byteCount, ULONG s, ULONG* out, ULONG n) {
   const ULONG skip = s / 8, shift = s % 8;
@@ -183,7 +162,7 @@ void ShiftGlyphBits(const BYTE* bits, ULONG byteCount, ULONG s, ULONG* out, ULON
 BOOL TextGlyphs(PDEV* pdev, STROBJ* pstro, ULONG header) {
   if (!pstro->pgp) STROBJ_vEnumStart(pstro);
   Batches batches{pstro};
-  Setup setup{};
+  CommandSetup setup{};
   bool built = false;
   ULONG count;
   GLYPHPOS* pgp;
@@ -208,19 +187,16 @@ BOOL TextGlyphs(PDEV* pdev, STROBJ* pstro, ULONG header) {
       const ULONG n = GlyphWords(cx, cy);
       if (n > kGlyphBitsLimit) return FALSE;
       if (!built) {
-        setup.words[0] = header;
-        setup.count = 1;
-        AddDestination(pdev, &setup);
-        setup.words[setup.count++] = pdev->TextForeColor;
+        SetupStart(&setup, header);
+        AddTextDestination(pdev, &setup);
+        setup.Words[setup.Count++] = pdev->TextForeColor;
         built = true;
       }
-      ULONG* p = ReserveCommand(pdev, n + 10);
-      p = CopySetup(p, setup);
-      *p++ = PackPoint(pos.x, y);
+      ULONG* p = BeginCommand(pdev, setup, n + 10);
+      *p++ = GePoint(pos.x, y);
       *p++ = (ULONG(ox) & 0xFF) | ULONG(cx) << 16 | ULONG(cy) << 24;
       p = CopyBits(p, gb, n);
-      CommitCommand(pdev, p);
-      KickCommandBuffer(pdev);
+      EndCommand(pdev, p);
     }
   }
   if (pdev->ChipId == ChipVariantC && (pdev->AttributeFlags & AttrWaitAfterDraw))

@@ -1,6 +1,5 @@
 // The opaque background of a string: solid rectangles in TextBackColor.
-#include "engine/cmdbuf.h"
-#include "lines/command_words.h"
+#include "blt/blt.h"
 #include "text/text.h"
 
 namespace {
@@ -12,44 +11,27 @@ struct ClipBatch {
   RECTL rects[kClipBatch];
 };
 
-bool Intersect(const RECTL& a, const RECTL& b, RECTL* out) {
-  out->left = a.left > b.left ? a.left : b.left;
-  out->top = a.top > b.top ? a.top : b.top;
-  out->right = a.right < b.right ? a.right : b.right;
-  out->bottom = a.bottom < b.bottom ? a.bottom : b.bottom;
-  return out->left < out->right && out->top < out->bottom;
-}
-
 }  // namespace
 
 void TextOpaqueRect(PDEV* pdev, const RECTL& r) {
   // A rectangle command without a rectangle would be malformed: an empty
   // rectangle sends nothing.
   if (r.right <= r.left || r.bottom <= r.top) return;
-  ULONG* p = ReserveCommand(pdev, 6);
-  const ULONG header = GE_OP_RECT | GE_XINC | GE_YINC | 0xCC << GE_ROP_SHIFT | GE_COLOR_WORDS;
-  if (pdev->TextDstBase == 0) {
-    *p++ = header;
-  } else if (pdev->TextDstSent) {
-    *p++ = header | GE_DST_SECONDARY;
-  } else {
-    pdev->TextDstSent = 1;
-    *p++ = header | GE_DST_SECONDARY_NEW;
-    *p++ = pdev->TextDstBase;
-    *p++ = pdev->TextDstDescriptor;
-  }
-  *p++ = pdev->TextBackColor;
-  *p++ = PackPoint(r.left, r.top);
-  *p++ = PackSize(r.right - r.left, r.bottom - r.top);
-  CommitCommand(pdev, p);
-  KickCommandBuffer(pdev);
+  CommandSetup setup;
+  SetupStart(&setup, GE_OP_RECT_FORWARD | GeRop(0xCC));
+  AddTextDestination(pdev, &setup);
+  SetupColor(&setup, pdev->TextBackColor);
+  ULONG* p = BeginCommand(pdev, setup, 6);
+  *p++ = GePoint(r.left, r.top);
+  *p++ = GeSize(r.right - r.left, r.bottom - r.top);
+  EndCommand(pdev, p);
 }
 
 void TextOpaqueRectClipped(PDEV* pdev, ULONG count, const RECTL* rects, CLIPOBJ* pco) {
   if (count == 0) return;
   RECTL cut;
   if (pco->iDComplexity == DC_RECT) {
-    if (Intersect(rects[0], pco->rclBounds, &cut)) TextOpaqueRect(pdev, cut);
+    if (IntersectRect(&rects[0], &pco->rclBounds, &cut)) TextOpaqueRect(pdev, cut);
     return;
   }
   const LONG top = rects[0].top, bottom = rects[count - 1].bottom;
@@ -65,7 +47,7 @@ void TextOpaqueRectClipped(PDEV* pdev, ULONG count, const RECTL* rects, CLIPOBJ*
       if (clip.top >= bottom) return;
       if (clip.bottom <= top) continue;
       for (ULONG k = 0; k < count; ++k)
-        if (Intersect(clip, rects[k], &cut)) TextOpaqueRect(pdev, cut);
+        if (IntersectRect(&clip, &rects[k], &cut)) TextOpaqueRect(pdev, cut);
     }
   } while (more);
 }

@@ -2,10 +2,15 @@
 // transparent monochrome sources in the foreground colour.
 #pragma once
 
-#include "core/pdev.h"
+#include "blt/commands.h"
 
 constexpr ULONG kGlyphHeader = 0x63CC8260;  // glyph, ROP 0xCC, colour, transparent mono source
 constexpr ULONG kGlyphClippedBits = 0x67006000;  // clipped glyph with a clip rectangle
+
+// Adds the text destination to a command: nothing for the screen (the
+// global descriptor), else the secondary descriptor, loaded by the first
+// command of the call that needs it.
+void AddTextDestination(PDEV* pdev, CommandSetup* s);
 
 void TextOpaqueRect(PDEV* pdev, const RECTL& rect);
 void TextOpaqueRectClipped(PDEV* pdev, ULONG count, const RECTL* rects, CLIPOBJ* pco);

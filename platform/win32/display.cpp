@@ -1,10 +1,16 @@
 // Display-settings services over the emulated display's settings file.
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "win32/display_settings.h"
 #include "win32/handle_table.h"
@@ -22,7 +28,27 @@ struct InformationContext : HDC__ {
   DisplayMode mode;
 };
 
-bool Readable(SettingsStatus status) { return status == SettingsStatus::Ok || status == SettingsStatus::Missing; }
+// Reads the settings file for a service. A file that exists but cannot be
+// read or parsed makes the service fail, and says why once per path on
+// standard error (the services' callers see only a failed call).
+bool LoadForService(DisplaySettings* settings) {
+  const SettingsStatus status = z9::win32::LoadDisplaySettings(settings);
+  if (status == SettingsStatus::Ok || status == SettingsStatus::Missing) return true;
+  static std::set<std::string> reported;
+  const std::string path = z9::win32::DisplaySettingsPath();
+  if (reported.insert(path).second) {
+    std::string why = "malformed (it needs one 'current WxHxBPP@HZ' line and 'mode WxHxBPP@HZ' lines)";
+    if (status != SettingsStatus::Malformed) {
+      struct stat info {};
+      errno = 0;
+      why = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? std::string("it is a folder")
+            : access(path.c_str(), R_OK) != 0                      ? std::strerror(errno)
+                                                                    : "a read failed";
+    }
+    std::fprintf(stderr, "display settings: cannot read %s: %s\n", path.c_str(), why.c_str());
+  }
+  return false;
+}
 
 // Only the primary display exists: no name, "DISPLAY" or "\\.\DISPLAY1".
 bool IsPrimaryDisplay(LPCSTR name) {
@@ -64,7 +90,7 @@ BOOL EnumDisplaySettingsA(LPCSTR lpszDeviceName, DWORD iModeNum, LPDEVMODEA lpDe
     return FALSE;
   }
   DisplaySettings settings;
-  if (!Readable(z9::win32::LoadDisplaySettings(&settings))) {
+  if (!LoadForService(&settings)) {
     SetLastError(ERROR_BAD_FORMAT);
     return FALSE;
   }
@@ -86,8 +112,7 @@ BOOL EnumDisplaySettingsA(LPCSTR lpszDeviceName, DWORD iModeNum, LPDEVMODEA lpDe
 LONG ChangeDisplaySettingsA(LPDEVMODEA lpDevMode, DWORD dwFlags) {
   if ((dwFlags & ~(CDS_UPDATEREGISTRY | CDS_TEST)) != 0) return DISP_CHANGE_BADFLAGS;
   DisplaySettings settings;
-  const SettingsStatus loaded = z9::win32::LoadDisplaySettings(&settings);
-  if (!Readable(loaded)) return DISP_CHANGE_FAILED;
+  if (!LoadForService(&settings)) return DISP_CHANGE_FAILED;
   if (lpDevMode == nullptr) return DISP_CHANGE_SUCCESSFUL;  // back to the stored mode, which is shown
   if (lpDevMode->dmSize < offsetof(DEVMODEA, dmDisplayFrequency) + sizeof(DWORD)) return DISP_CHANGE_BADPARAM;
   DisplayMode wanted = settings.current;
@@ -112,7 +137,7 @@ HDC CreateICA(LPCSTR lpszDriver, LPCSTR lpszDevice, LPCSTR, const DEVMODEA*) {
     return nullptr;
   }
   DisplaySettings settings;
-  if (!Readable(z9::win32::LoadDisplaySettings(&settings))) {
+  if (!LoadForService(&settings)) {
     SetLastError(ERROR_BAD_FORMAT);
     return nullptr;
   }

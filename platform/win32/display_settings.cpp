@@ -1,5 +1,6 @@
 #include "win32/display_settings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,13 +82,20 @@ std::string FormatDisplaySettings(const DisplaySettings& settings) {
 }
 
 SettingsStatus LoadDisplaySettings(DisplaySettings* settings) {
-  std::ifstream file(DisplaySettingsPath(), std::ios::binary);
+  const std::string path = DisplaySettingsPath();
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return SettingsStatus::Unreadable;
+  std::ifstream file(path, std::ios::binary);
   if (!file) {
+    // Only an absent file means the built-in list; one that exists but
+    // cannot be opened (a folder, no permission) is not silently replaced.
+    if (access(path.c_str(), F_OK) == 0) return SettingsStatus::Unreadable;
     *settings = DefaultDisplaySettings();
     return SettingsStatus::Missing;
   }
   std::ostringstream text;
   text << file.rdbuf();
+  if (file.bad()) return SettingsStatus::Unreadable;
   return ParseDisplaySettings(text.str(), settings);
 }
 

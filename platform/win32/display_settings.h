@@ -28,7 +28,7 @@ struct DisplaySettings {
   std::vector<DisplayMode> modes;
 };
 
-enum class SettingsStatus { Ok, Missing, Malformed, Unwritable };
+enum class SettingsStatus { Ok, Missing, Malformed, Unreadable, Unwritable };
 
 std::string DisplaySettingsPath();
 DisplaySettings DefaultDisplaySettings();
@@ -40,7 +40,8 @@ bool ParseDisplayMode(const std::string& text, DisplayMode* mode);
 SettingsStatus ParseDisplaySettings(const std::string& text, DisplaySettings* settings);
 std::string FormatDisplaySettings(const DisplaySettings& settings);
 
-// Reads the file; a missing file gives the defaults with status Missing.
+// Reads the file; a missing file gives the defaults with status Missing, one
+// that exists but cannot be read is Unreadable.
 SettingsStatus LoadDisplaySettings(DisplaySettings* settings);
 // Replaces the file as a whole (written aside, then renamed over it).
 SettingsStatus SaveDisplaySettings(const DisplaySettings& settings);

@@ -93,8 +93,15 @@ std::string DriveFolder(char drive) {
     return folder;
   }
   if (drive != 'C') return {};
+  // $HOME/.z9tarvex/drive_c; with HOME unset or empty the same folder under
+  // the system's temporary directory ($TMPDIR, else /tmp). The sample
+  // installer follows the same rule.
   const char* home = std::getenv("HOME");
-  std::string folder = std::string(home != nullptr && *home != '\0' ? home : "/tmp") + "/.z9tarvex/drive_c";
+  const char* temp = std::getenv("TMPDIR");
+  const std::string base = home != nullptr && *home != '\0'   ? home
+                           : temp != nullptr && *temp != '\0' ? temp
+                                                               : "/tmp";
+  std::string folder = base + "/.z9tarvex/drive_c";
   MakeFolders(folder);
   return folder;
 }

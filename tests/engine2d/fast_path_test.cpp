@@ -147,3 +147,58 @@ TEST(Engine2DRop, MaskFormMatchesTheMintermEvaluationForAll256) {
 
 }  // namespace
 }  // namespace z9::board::test
+
+namespace z9::board::test {
+namespace {
+
+// Pattern set-up is kept between commands while the pattern words, colours,
+// ROP and source repeat: a stream of monochrome pattern commands (with and
+// without a monochrome host source, transparency, repeated and changing
+// words, every phase and width) on one engine must leave the same bytes as
+// each command on an engine of its own, which keeps nothing.
+TEST(Engine2DPatternCache, KeptPatternSetUpMatchesAFreshEngineForEveryCommand) {
+  constexpr uint32_t kSize = 96 * 1024, kPitch = 128;
+  std::mt19937 rng(20270103);
+  auto below = [&](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); };
+  const uint32_t colours[] = {0x00FF00FF, 0x12345678, 0x00000000, 0xFFFFFFFF};
+  // Pairs that share one word, so that each word of the key matters.
+  const uint32_t patterns[][2] = {{0x55AA55AA, 0x0F0FF0F0}, {0x55AA55AA, 0xFFFFFFFF},
+                                  {0x01020408, 0x0F0FF0F0}, {0, 0}};
+  const uint8_t rops[] = {0xF0, 0x5A, 0xA0, 0xB8, 0xE2, 0x0F};
+  for (uint32_t bpp : {8u, 16u, 32u}) {
+    SCOPED_TRACE(bpp);
+    std::vector<uint8_t> kept(kSize), fresh(kSize);
+    for (uint8_t& b : kept) b = static_cast<uint8_t>(rng());
+    fresh = kept;
+    Engine2D engine(kept.data(), kSize);
+    const uint32_t desc = kPitch | bpp << 16 | 9;
+    engine.SetGlobalDescriptor(0, desc);
+    for (int i = 0; i < 600; ++i) {
+      SCOPED_TRACE(i);
+      const bool monoSource = below(4) == 0;
+      const bool patTransparent = below(4) == 0, srcTransparent = monoSource && below(3) == 0;
+      uint32_t h = 0x4B008003u | uint32_t{rops[below(6)]} << 16;
+      if (patTransparent) h |= GE_PAT_TRANSPARENCY;
+      if (monoSource) h |= GE_SRC_HOST_MONO;
+      if (srcTransparent) h |= GE_SRC_TRANSPARENCY;
+      const uint32_t w = below(4) == 0 ? 1 + below(120) : 1 + below(12);
+      const uint32_t rows = 1 + below(12);
+      std::vector<uint32_t> words{h, colours[below(4)]};
+      if ((monoSource && !srcTransparent) || !patTransparent) words.push_back(colours[below(4)]);
+      const auto& pat = patterns[below(4)];
+      words.insert(words.end(), {Pt(below(kPitch - w + 1), below(64)), Pt(w, rows), pat[0], pat[1]});
+      if (monoSource)
+        for (uint32_t k = 0; k < (w + 31) / 32 * rows; ++k) words.push_back(static_cast<uint32_t>(rng()));
+      engine.Execute(words.data(), words.size());
+      Engine2D alone(fresh.data(), kSize);
+      alone.SetGlobalDescriptor(0, desc);
+      alone.Execute(words.data(), words.size());
+      ASSERT_EQ(0u, engine.Faults());
+      ASSERT_EQ(0u, alone.Faults());
+      ASSERT_TRUE(kept == fresh);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace z9::board::test

@@ -5,16 +5,19 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "command.h"
+#include "entry_counts.h"
 #include "engine/frontend/canvas.h"
 #include "engine/frontend/picture.h"
 #include "engine/frontend/scenes.h"
 #include "ddraw_scene.h"
 #include "driver_world.h"
+#include "panel_picture.h"
 #include "options.h"
 #include "parallel.h"
 #include "progress.h"
@@ -39,10 +42,13 @@ constexpr const char* kFooter =
     "-actual.png and -diff.png (NAME is the scene, or seed-S-case-K; DIR is\n"
     "--out, default out, created when missing). The board runs in its\n"
     "checking mode: the line before the last is 'races: R', the CPU accesses to\n"
-    "video memory the engine was still working on. The last line is\n"
-    "'mismatched pixels: K'; the exit status is 0 only when K and R are 0, 1\n"
-    "when pixels differ or a race was seen, 2 for bad arguments and 3 when no\n"
-    "driver is available.";
+    "video memory the engine was still working on; other faults the board\n"
+    "counted (refused commands, bad fetches) are printed before it. The last\n"
+    "line is 'mismatched pixels: K'; the exit status is 0 only when K is 0 and\n"
+    "the board counted no fault and no race, 1 otherwise, 2 for bad arguments\n"
+    "and 3 when no driver is available. --panel WxH checks on a flat panel:\n"
+    "the expected picture is the reference expanded and centred as the panel\n"
+    "controller shows it.";
 
 struct VerifyOptions {
   std::string scene, outDir = "out";
@@ -50,7 +56,19 @@ struct VerifyOptions {
   z9::miniport::Chip chip = z9::miniport::Chip::B;
   uint64_t random = 0, seed = 1, only = 0, jobs = z9sim::DefaultJobs();
   bool randomGiven = false, caseGiven = false;
+  std::string panel;  // WxH of a flat panel, empty for none
 };
+
+// "WxH" with each side from 1 to 4096.
+bool ParsePanel(const std::string& text, int* width, int* height) {
+  unsigned w = 0, h = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%ux%u%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096 ||
+      text.find_first_not_of("0123456789x") != std::string::npos)
+    return false;
+  *width = int(w), *height = int(h);
+  return true;
+}
 
 // Random cases run in blocks of this many, each block on a fresh board in
 // its own process: what a case finds depends only on its block, never on
@@ -61,6 +79,7 @@ constexpr uint64_t kBlockCases = 25;
 struct Findings {
   uint64_t mismatched = 0, driverCalls = 0, engineCalls = 0, faults = 0, races = 0;
   std::string report;  // a line per mismatch, in case order
+  z9::frontend::Canvas::Counts entries;  // calls and fallbacks by entry point
 
   void Add(const Findings& other) {
     mismatched += other.mismatched;
@@ -69,21 +88,40 @@ struct Findings {
     faults += other.faults;
     races += other.races;
     report += other.report;
+    for (ULONG i = 0; i < INDEX_LAST; ++i) {
+      entries.byEntry[i] += other.entries.byEntry[i];
+      entries.fellBack[i] += other.entries.fellBack[i];
+    }
   }
-  // One line of counts, then the report, as a child process hands it over.
+  // One line of counts, one of entry points (index, calls, fallbacks), then
+  // the report, as a child process hands it over.
   std::string Serialise() const {
-    return std::to_string(mismatched) + " " + std::to_string(driverCalls) + " " +
-           std::to_string(engineCalls) + " " + std::to_string(faults) + " " + std::to_string(races) +
-           "\n" + report;
+    std::string text = std::to_string(mismatched) + " " + std::to_string(driverCalls) + " " +
+                       std::to_string(engineCalls) + " " + std::to_string(faults) + " " +
+                       std::to_string(races) + "\n";
+    for (ULONG i = 0; i < INDEX_LAST; ++i)
+      if (entries.byEntry[i])
+        text += std::to_string(i) + " " + std::to_string(entries.byEntry[i]) + " " +
+                std::to_string(entries.fellBack[i]) + " ";
+    return text + "\n" + report;
   }
   static bool Parse(const std::string& text, Findings* f) {
     size_t eol = text.find('\n');
     if (eol == std::string::npos) return false;
+    size_t eol2 = text.find('\n', eol + 1);
+    if (eol2 == std::string::npos) return false;
     unsigned long long v[5];
     if (std::sscanf(text.substr(0, eol).c_str(), "%llu %llu %llu %llu %llu", &v[0], &v[1], &v[2],
                     &v[3], &v[4]) != 5)
       return false;
-    *f = Findings{v[0], v[1], v[2], v[3], v[4], text.substr(eol + 1)};
+    *f = Findings{v[0], v[1], v[2], v[3], v[4], text.substr(eol2 + 1), {}};
+    std::istringstream in(text.substr(eol + 1, eol2 - eol - 1));
+    unsigned long index, calls, fell;
+    while (in >> index >> calls >> fell) {
+      if (index >= INDEX_LAST) return false;
+      f->entries.byEntry[index] = ULONG(calls);
+      f->entries.fellBack[index] = ULONG(fell);
+    }
     return true;
   }
 };
@@ -99,8 +137,18 @@ int Check(const VerifyOptions& o, const z9::frontend::Scene* scene, uint64_t fir
           uint64_t compareFrom, Findings* found) {
   using z9sim::Fail;
   std::string error;
+  z9::miniport::MiniportConfig config;
+  config.chip = o.chip;
+  int panelWidth = 0, panelHeight = 0;
+  if (!o.panel.empty()) {
+    if (!ParsePanel(o.panel, &panelWidth, &panelHeight))
+      return Fail(kName, z9sim::kExitUsage, "--panel: '" + o.panel + "' is not WxH (for example 1280x1024)");
+    config.panel.active = true;
+    config.panel.width = uint32_t(panelWidth);
+    config.panel.height = uint32_t(panelHeight);
+  }
   z9sim::DriverWorld w;
-  if (int status = z9sim::OpenDriverWorld(kName, o.chip, o.mode, &w)) return status;
+  if (int status = z9sim::OpenDriverWorld(kName, config, o.mode, &w)) return status;
   z9::World& world = *w.world;
   auto device = Canvas::OnDevice(w.session->Device(), [&] { return world.Board().ScanOut(); });
   if (!device) return Fail(kName, z9sim::kExitFailure, "the driver's device has no screen surface");
@@ -114,6 +162,13 @@ int Check(const VerifyOptions& o, const z9::frontend::Scene* scene, uint64_t fir
     // At 8 bpp the palette reaches the monitor through the DAC at its width.
     if (reference->format() == BMF_8BPP)
       z9::frontend::CutToDacWidth(&expected, int(world.Board().Mode().dacBits));
+    // On a flat panel the monitor shows the desktop expanded and centred.
+    if (panelWidth) {
+      const z9::board::PanelScale scale =
+          z9::board::ComputePanelScale(world.Board().Config().variant, world.Board().PanelShown(),
+                                       uint32_t(expected.width), uint32_t(expected.height));
+      expected = z9sim::ExpandForPanel(expected, scale, panelWidth, panelHeight);
+    }
     z9::Image actual = device->Picture();
     z9::frontend::Comparison c = z9::frontend::ComparePictures(expected, actual);
     if (!c.mismatched) return;
@@ -145,6 +200,7 @@ int Check(const VerifyOptions& o, const z9::frontend::Scene* scene, uint64_t fir
       if (k >= compareFrom) check(CaseName(o.seed, k), what);
     }
   }
+  found->entries = device->counts();
   found->driverCalls = device->counts().driver;
   found->engineCalls = device->counts().software;
   const z9::board::FaultCounts faults = world.Board().Faults();
@@ -225,7 +281,12 @@ int Verify(const VerifyOptions& o) {
                 "--case: case " + std::to_string(o.only) + " is not among the " +
                     std::to_string(o.random) + " cases (0 to " + std::to_string(o.random - 1) + ")");
 
+  int panelWidth = 0, panelHeight = 0;
+  if (!o.panel.empty() && !ParsePanel(o.panel, &panelWidth, &panelHeight))
+    return Fail(kName, z9sim::kExitUsage, "--panel: '" + o.panel + "' is not WxH (for example 1280x1024)");
+
   std::string what = std::string("chip ") + z9sim::ChipName(o.chip) + ", mode " + o.mode.Name();
+  if (!o.panel.empty()) what += ", panel " + o.panel;
   Findings total;
   if (s) {
     std::printf("verify: %s, scene %s\n", what.c_str(), o.scene.c_str());
@@ -247,6 +308,7 @@ int Verify(const VerifyOptions& o) {
     std::fflush(stdout);
     if (int status = CheckCases(o, first, last, &total)) return status;
   }
+  z9sim::PrintEntryCounts(total.entries);
   std::printf("calls handed to the driver: %llu, drawn by the engine: %llu\n",
               (unsigned long long)total.driverCalls, (unsigned long long)total.engineCalls);
   if (total.faults) std::printf("board faults: %llu\n", (unsigned long long)total.faults);
@@ -254,7 +316,9 @@ int Verify(const VerifyOptions& o) {
   // engine was still working on.
   std::printf("races: %llu\n", (unsigned long long)total.races);
   std::printf("mismatched pixels: %llu\n", (unsigned long long)total.mismatched);
-  return total.mismatched || total.races ? z9sim::kExitFailure : z9sim::kExitOk;
+  // A command the board refused or a fetch it could not make is a failure
+  // of the check like a wrong pixel.
+  return total.mismatched || total.races || total.faults ? z9sim::kExitFailure : z9sim::kExitOk;
 }
 
 z9sim::CommandRun Define(CLI::App& app) {
@@ -276,6 +340,8 @@ z9sim::CommandRun Define(CLI::App& app) {
       ->type_name("DIR")
       ->default_str("out");
   app.add_option("--out-dir", o->outDir)->group("");  // the former name of --out
+  app.add_option("--panel", o->panel, "check on a flat panel of this size, for example 1280x1024")
+      ->type_name("WxH");
   app.footer(kFooter);
   return [o, random, only] {
     o->randomGiven = random->count() > 0;

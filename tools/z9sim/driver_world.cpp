@@ -8,6 +8,12 @@ int OpenDriverWorld(const char* command, z9::miniport::Chip chip, const ModeChoi
                     DriverWorld* out) {
   z9::miniport::MiniportConfig config;
   config.chip = chip;
+  return OpenDriverWorld(command, config, mode, out);
+}
+
+int OpenDriverWorld(const char* command, const z9::miniport::MiniportConfig& config,
+                    const ModeChoice& mode, DriverWorld* out) {
+  const z9::miniport::Chip chip = config.chip;
   std::string error;
   auto world = std::make_unique<z9::World>(config);
   if (!world->Start(&error)) return Fail(command, kExitFailure, "the board did not start: " + error);

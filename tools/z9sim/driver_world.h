@@ -20,5 +20,8 @@ struct DriverWorld {
 // the board or the mode set fails. 0 on success.
 int OpenDriverWorld(const char* command, z9::miniport::Chip chip, const ModeChoice& mode,
                     DriverWorld* out);
+// The same for a whole configuration (chip, flat panel, TV...).
+int OpenDriverWorld(const char* command, const z9::miniport::MiniportConfig& config,
+                    const ModeChoice& mode, DriverWorld* out);
 
 }  // namespace z9sim

@@ -164,15 +164,20 @@ class Canvas {
                   const z9::eng::Region* clip = nullptr);
   void Stretch(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, const RECTL& srcRect,
                ULONG iMode, const z9::eng::Region* clip = nullptr, HPALETTE srcPalette = nullptr);
+  // Fixed-pitch strings are enumerated in batches of 32 glyphs and
+  // proportional ones delivered as one array, unless batch (not 0) asks for
+  // enumeration in batches of that many glyphs.
   void Text(SURFOBJ* target, Font& font, const std::string& text, POINTL origin, ULONG foreRgb,
-            std::optional<ULONG> opaqueRgb = std::nullopt, const z9::eng::Region* clip = nullptr);
+            std::optional<ULONG> opaqueRgb = std::nullopt, const z9::eng::Region* clip = nullptr,
+            ULONG batch = 0);
   void Polyline(SURFOBJ* target, const std::vector<POINTFIX>& points, const Pen& pen, MIX mix,
                 const z9::eng::Region* clip = nullptr,
                 z9::eng::FigureEnd end = z9::eng::FigureEnd::Open);
   void Polygon(SURFOBJ* target, const std::vector<std::vector<POINTFIX>>& figures,
                const Brush& brush, MIX mix, FillRule rule, const z9::eng::Region* clip = nullptr);
-  // Rectangle as the engine draws it: the interior in the brush, the
-  // outline in the pen from the top-right corner anticlockwise.
+  // Rectangle as the engine draws it: corners put in order, the interior in
+  // the brush, the outline in the pen from the top-right corner
+  // anticlockwise; a zero width or height draws nothing.
   void Rectangle(SURFOBJ* target, const RECTL& rect, const Pen& pen, const Brush* brush, MIX mix,
                  const z9::eng::Region* clip = nullptr);
   // A single line in whole pixels.
@@ -207,11 +212,14 @@ class Canvas {
 
   // Calls of each kind that went to the driver and to the software, and
   // the driver calls by entry point (INDEX_Drv*).
+  // fellBack counts the driver calls that the driver did not draw itself:
+  // it returned FALSE, or it handed the call to a software routine.
   struct Counts {
     ULONG driver = 0;
     ULONG software = 0;
     ULONG failed = 0;  // calls whose last routine (driver or software) reported failure
     ULONG byEntry[INDEX_LAST] = {};
+    ULONG fellBack[INDEX_LAST] = {};
   };
   const Counts& counts() const { return counts_; }
 
@@ -220,13 +228,12 @@ class Canvas {
   SURFOBJ* Target(SURFOBJ* so) const { return so ? so : screen_; }
   template <ULONG Index>
   typename z9::eng::DrvEntry<Index>::Fn Hooked(SURFOBJ* so, FLONG hook) const;
+  void CountDriverCall(ULONG index);
+  // The driver's answer to the call CountDriverCall announced, counted.
+  BOOL Finish(BOOL drawn);
   BOOL Drawn(BOOL ok) {
     if (!ok) ++counts_.failed;
     return ok;
-  }
-  void CountDriverCall(ULONG index) {
-    ++counts_.driver;
-    ++counts_.byEntry[index];
   }
   BOOL BitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prcl,
               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
@@ -247,6 +254,8 @@ class Canvas {
   std::vector<Bitmap> bitmaps_;  // device bitmaps, for their palette
   SURFOBJ* ditherTarget_ = nullptr;  // the surface whose device dithers brushes
   Counts counts_;
+  ULONG callIndex_ = 0;         // the driver call in progress
+  ULONG callSoftwareStart_ = 0;  // software-routine calls before it
 
   // A pointer shape the driver declined, decoded once: each pixel becomes
   // (picture AND andRgb) XOR xorRgb, so transparent is (0xFFFFFF, 0), black

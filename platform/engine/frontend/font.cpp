@@ -7,7 +7,8 @@
 
 namespace z9::frontend {
 
-std::unique_ptr<Font> Font::Open(const std::string& file, int pixelHeight, std::string* error) {
+std::unique_ptr<Font> Font::Open(const std::string& file, int pixelHeight, std::string* error,
+                                 Slant slant) {
   std::unique_ptr<Font> font(new Font);
   FT_Library library;
   if (FT_Init_FreeType(&library)) {
@@ -26,6 +27,11 @@ std::unique_ptr<Font> Font::Open(const std::string& file, int pixelHeight, std::
   if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelHeight))) {
     if (error) *error = "font " + path + " has no size " + std::to_string(pixelHeight);
     return nullptr;
+  }
+  if (slant == Slant::kOblique) {
+    // x' = x + 0.35 y: a shear about the baseline.
+    FT_Matrix shear{0x10000, 0x5999, 0, 0x10000};
+    FT_Set_Transform(face, &shear, nullptr);
   }
   font->pitch_ = FT_IS_FIXED_WIDTH(face) ? Pitch::kFixed : Pitch::kProportional;
   font->ascent_ = LONG(face->size->metrics.ascender >> 6);

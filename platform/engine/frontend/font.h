@@ -13,12 +13,15 @@
 namespace z9::frontend {
 
 enum class Pitch { kProportional, kFixed };
+// Oblique glyphs lean right: descenders reach left of the glyph's origin.
+enum class Slant { kUpright, kOblique };
 
 class Font {
  public:
   // A font file of the DejaVu family by name ("DejaVuSans.ttf"), at a pixel
   // height; null with a reason when FreeType cannot open it.
-  static std::unique_ptr<Font> Open(const std::string& file, int pixelHeight, std::string* error);
+  static std::unique_ptr<Font> Open(const std::string& file, int pixelHeight, std::string* error,
+                                    Slant slant = Slant::kUpright);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;

@@ -30,5 +30,8 @@ const Scene* FindScene(const std::string& name);
 // drawing operation of any kind, clip and brush; returns what it drew. The
 // same seed and index always give the same calls.
 std::string DrawRandomCase(Canvas& canvas, uint64_t seed, uint32_t index);
+// One case of text, lines or a filled path from a seed, drawn over what the
+// canvas shows; DrawRandomCase draws some of its cases with it.
+std::string DrawTextLinePathCase(Canvas& canvas, uint32_t seed);
 
 }  // namespace z9::frontend
