@@ -121,8 +121,12 @@ void SendPatInvert(PDEV* pdev, const RECTL* r, ULONG color) {
   EndCommand(pdev, p);
 }
 
-bool TwoColorXlate(const XLATEOBJ* pxlo) {
-  return pxlo && pxlo->pulXlate && pxlo->cEntries >= 2;
+// The three commands give ROP 0xB8 or 0xE2 only when the source expands to
+// all ones where it is 1 and to zero where it is 0; any other translation
+// would give another picture, so it is left to the engine.
+bool MaskXlate(const XLATEOBJ* pxlo) {
+  return pxlo && pxlo->pulXlate && pxlo->cEntries >= 2 &&
+         (pxlo->pulXlate[1] & 0xFFFFFF) == 0xFFFFFF && (pxlo->pulXlate[0] & 0xFFFFFF) == 0;
 }
 
 }  // namespace
@@ -141,9 +145,10 @@ BOOL FillRects(PDEV* pdev, RealizedBrush* brush, const RECTL* rects, ULONG count
 BOOL MonoMaskFillB8(SURFOBJ* psoSrc, XLATEOBJ* pxlo, const RECTL* prclTrg, const POINTL* pptlSrc,
                     BRUSHOBJ* pbo, PDEV* pdev, BOOL secondPassOnly) {
   MonoRows rows;
-  if (pdev->BytesPerPixel != 4 || !TwoColorXlate(pxlo) || !MonoRowsFor(prclTrg, pptlSrc, &rows))
+  if (pdev->BytesPerPixel != 4 || !MaskXlate(pxlo) || !MonoRowsFor(prclTrg, pptlSrc, &rows))
     return FALSE;
-  if (!secondPassOnly) SendPatInvert(pdev, prclTrg, pbo->iSolidColor);
+  // Command A: D XOR P.
+  SendPatInvert(pdev, prclTrg, pbo->iSolidColor);
 
   // Command B: D AND the source expanded to the translation's two colours.
   SetHostSource(pdev, psoSrc);
@@ -163,6 +168,8 @@ BOOL MonoMaskFillB8(SURFOBJ* psoSrc, XLATEOBJ* pxlo, const RECTL* prclTrg, const
   }
   EndCommand(pdev, p);
 
+  // XOR P again: P where the source is 0, D where it is 1. The 0xE2 fill
+  // instead XORs the saved destination back.
   if (!secondPassOnly) SendPatInvert(pdev, prclTrg, pbo->iSolidColor);
   return TRUE;
 }
@@ -170,7 +177,7 @@ BOOL MonoMaskFillB8(SURFOBJ* psoSrc, XLATEOBJ* pxlo, const RECTL* prclTrg, const
 BOOL MonoMaskFillE2(SURFOBJ* psoTrg, SURFOBJ* psoSrc, CLIPOBJ*, XLATEOBJ* pxlo,
                     const RECTL* prclTrg, const POINTL* pptlSrc, BRUSHOBJ* pbo, PDEV* pdev) {
   MonoRows rows;
-  if (pdev->BytesPerPixel != 4 || !TwoColorXlate(pxlo) || !MonoRowsFor(prclTrg, pptlSrc, &rows))
+  if (pdev->BytesPerPixel != 4 || !MaskXlate(pxlo) || !MonoRowsFor(prclTrg, pptlSrc, &rows))
     return FALSE;
   const LONG w = Width(*prclTrg), h = Height(*prclTrg);
   OffscreenNode* temp =

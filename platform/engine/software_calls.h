@@ -29,6 +29,9 @@ struct SoftwareCallCounts {
 // Outermost calls since the process started (all threads).
 SoftwareCallCounts SoftwareCalls();
 
+// Outermost calls made on this thread.
+ULONG SoftwareCallsOnThisThread();
+
 // Placed at the top of each routine.
 class SoftwareCallScope {
  public:
@@ -36,6 +39,17 @@ class SoftwareCallScope {
   ~SoftwareCallScope();
   SoftwareCallScope(const SoftwareCallScope&) = delete;
   SoftwareCallScope& operator=(const SoftwareCallScope&) = delete;
+};
+
+// While one lives, this thread's software-routine calls are not counted:
+// the engine's own work for a driver (converting a brush pattern during
+// realisation) is not drawing handed back to it.
+class UncountedScope {
+ public:
+  UncountedScope();
+  ~UncountedScope();
+  UncountedScope(const UncountedScope&) = delete;
+  UncountedScope& operator=(const UncountedScope&) = delete;
 };
 
 }  // namespace z9::eng

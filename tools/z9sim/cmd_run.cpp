@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "entry_counts.h"
 #include "engine/frontend/canvas.h"
 #include "engine/software_calls.h"
 #include "engine/frontend/picture.h"
@@ -50,20 +51,6 @@ std::string SceneList() {
   return text;
 }
 
-const char* EntryName(ULONG index) {
-  switch (index) {
-    case INDEX_DrvBitBlt: return "DrvBitBlt";
-    case INDEX_DrvCopyBits: return "DrvCopyBits";
-    case INDEX_DrvPaint: return "DrvPaint";
-    case INDEX_DrvStretchBlt: return "DrvStretchBlt";
-    case INDEX_DrvTextOut: return "DrvTextOut";
-    case INDEX_DrvFillPath: return "DrvFillPath";
-    case INDEX_DrvStrokePath: return "DrvStrokePath";
-    case INDEX_DrvLineTo: return "DrvLineTo";
-    default: return "other";
-  }
-}
-
 // What the driver did for the scene: drawing calls by entry point, the
 // engine's commands and kicks, and the calls it handed back to the engine
 // (software-routine calls beyond those the front end made itself).
@@ -75,10 +62,11 @@ void PrintSummary(const z9sim::ModeChoice& mode, z9::miniport::Chip chip, const 
   const char* sep = " (";
   for (ULONG i = 0; i < INDEX_LAST; ++i) {
     if (!counts.byEntry[i]) continue;
-    std::printf("%s%s %lu", sep, EntryName(i), (unsigned long)counts.byEntry[i]);
+    std::printf("%s%s %lu", sep, z9sim::EntryName(i), (unsigned long)counts.byEntry[i]);
     sep = ", ";
   }
   std::printf("%s\n", *sep == ',' ? ")" : "");
+  z9sim::PrintEntryCounts(counts);
   std::printf("drawn by the engine without the driver: %lu\n", (unsigned long)counts.software);
   std::printf("engine commands: %llu, kicks: %llu, faults: %u\n",
               (unsigned long long)board.CommandsExecuted(),

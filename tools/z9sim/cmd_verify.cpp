@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "command.h"
+#include "entry_counts.h"
 #include "engine/frontend/canvas.h"
 #include "engine/frontend/picture.h"
 #include "engine/frontend/scenes.h"
@@ -77,6 +79,7 @@ constexpr uint64_t kBlockCases = 25;
 struct Findings {
   uint64_t mismatched = 0, driverCalls = 0, engineCalls = 0, faults = 0, races = 0;
   std::string report;  // a line per mismatch, in case order
+  z9::frontend::Canvas::Counts entries;  // calls and fallbacks by entry point
 
   void Add(const Findings& other) {
     mismatched += other.mismatched;
@@ -85,21 +88,40 @@ struct Findings {
     faults += other.faults;
     races += other.races;
     report += other.report;
+    for (ULONG i = 0; i < INDEX_LAST; ++i) {
+      entries.byEntry[i] += other.entries.byEntry[i];
+      entries.fellBack[i] += other.entries.fellBack[i];
+    }
   }
-  // One line of counts, then the report, as a child process hands it over.
+  // One line of counts, one of entry points (index, calls, fallbacks), then
+  // the report, as a child process hands it over.
   std::string Serialise() const {
-    return std::to_string(mismatched) + " " + std::to_string(driverCalls) + " " +
-           std::to_string(engineCalls) + " " + std::to_string(faults) + " " + std::to_string(races) +
-           "\n" + report;
+    std::string text = std::to_string(mismatched) + " " + std::to_string(driverCalls) + " " +
+                       std::to_string(engineCalls) + " " + std::to_string(faults) + " " +
+                       std::to_string(races) + "\n";
+    for (ULONG i = 0; i < INDEX_LAST; ++i)
+      if (entries.byEntry[i])
+        text += std::to_string(i) + " " + std::to_string(entries.byEntry[i]) + " " +
+                std::to_string(entries.fellBack[i]) + " ";
+    return text + "\n" + report;
   }
   static bool Parse(const std::string& text, Findings* f) {
     size_t eol = text.find('\n');
     if (eol == std::string::npos) return false;
+    size_t eol2 = text.find('\n', eol + 1);
+    if (eol2 == std::string::npos) return false;
     unsigned long long v[5];
     if (std::sscanf(text.substr(0, eol).c_str(), "%llu %llu %llu %llu %llu", &v[0], &v[1], &v[2],
                     &v[3], &v[4]) != 5)
       return false;
-    *f = Findings{v[0], v[1], v[2], v[3], v[4], text.substr(eol + 1)};
+    *f = Findings{v[0], v[1], v[2], v[3], v[4], text.substr(eol2 + 1), {}};
+    std::istringstream in(text.substr(eol + 1, eol2 - eol - 1));
+    unsigned long index, calls, fell;
+    while (in >> index >> calls >> fell) {
+      if (index >= INDEX_LAST) return false;
+      f->entries.byEntry[index] = ULONG(calls);
+      f->entries.fellBack[index] = ULONG(fell);
+    }
     return true;
   }
 };
@@ -178,6 +200,7 @@ int Check(const VerifyOptions& o, const z9::frontend::Scene* scene, uint64_t fir
       if (k >= compareFrom) check(CaseName(o.seed, k), what);
     }
   }
+  found->entries = device->counts();
   found->driverCalls = device->counts().driver;
   found->engineCalls = device->counts().software;
   const z9::board::FaultCounts faults = world.Board().Faults();
@@ -285,6 +308,7 @@ int Verify(const VerifyOptions& o) {
     std::fflush(stdout);
     if (int status = CheckCases(o, first, last, &total)) return status;
   }
+  z9sim::PrintEntryCounts(total.entries);
   std::printf("calls handed to the driver: %llu, drawn by the engine: %llu\n",
               (unsigned long long)total.driverCalls, (unsigned long long)total.engineCalls);
   if (total.faults) std::printf("board faults: %llu\n", (unsigned long long)total.faults);

@@ -11,6 +11,7 @@
 #include "engine/path.h"
 #include "engine/render/rop.h"
 #include "engine/render/surface_hooks.h"
+#include "engine/software_calls.h"
 #include "engine/surface.h"
 #include "engine/text.h"
 #include "engine/xlate.h"
@@ -200,6 +201,19 @@ void Canvas::DeleteBitmap(Bitmap* b) {
 
 // --- Dispatch --------------------------------------------------------------
 
+void Canvas::CountDriverCall(ULONG index) {
+  ++counts_.driver;
+  ++counts_.byEntry[index];
+  callIndex_ = index;
+  callSoftwareStart_ = z9::eng::SoftwareCallsOnThisThread();
+}
+
+BOOL Canvas::Finish(BOOL drawn) {
+  if (!drawn || z9::eng::SoftwareCallsOnThisThread() != callSoftwareStart_)
+    ++counts_.fellBack[callIndex_];
+  return drawn;
+}
+
 BOOL Canvas::BitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                     RECTL* prcl, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
                     POINTL* pptlBrush, ROP4 rop4) {
@@ -207,7 +221,7 @@ BOOL Canvas::BitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLA
   if (!f && src) f = Hooked<INDEX_DrvBitBlt>(src, HOOK_BITBLT);
   if (f) {
     CountDriverCall(INDEX_DrvBitBlt);
-    return Drawn(f(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4));
+    return Drawn(Finish(f(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4)));
   }
   ++counts_.software;
   return Drawn(EngBitBlt(trg, src, mask, pco, pxlo, prcl, pptlSrc, pptlMask, pbo, pptlBrush, rop4));
@@ -218,7 +232,7 @@ BOOL Canvas::StrokePath(SURFOBJ* trg, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
   POINTL org{0, 0};
   if (auto f = Hooked<INDEX_DrvStrokePath>(trg, HOOK_STROKEPATH)) {
     CountDriverCall(INDEX_DrvStrokePath);
-    if (f(trg, ppo, pco, nullptr, pbo, &org, pla, mix)) return TRUE;
+    if (Finish(f(trg, ppo, pco, nullptr, pbo, &org, pla, mix))) return TRUE;
   }
   ++counts_.software;
   return Drawn(EngStrokePath(trg, ppo, pco, nullptr, pbo, &org, pla, mix));
@@ -276,7 +290,7 @@ void Canvas::PaintRegion(SURFOBJ* target, const Region& region, const Brush& bru
   ClipObject co(area);
   if (auto f = Hooked<INDEX_DrvPaint>(trg, HOOK_PAINT)) {
     CountDriverCall(INDEX_DrvPaint);
-    if (f(trg, co.get(), cb.get(), &brushOrg, mix)) return;
+    if (Finish(f(trg, co.get(), cb.get(), &brushOrg, mix))) return;
   }
   RECTL bounds = area.bounds();
   BitBlt(trg, nullptr, nullptr, co.get(), nullptr, &bounds, nullptr, nullptr, cb.get(), &brushOrg,
@@ -299,7 +313,7 @@ void Canvas::Copy(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, POINTL srcPt
     if (!f) f = Hooked<INDEX_DrvCopyBits>(from, HOOK_COPYBITS);
     if (f) {
       CountDriverCall(INDEX_DrvCopyBits);
-      f(trg, from, co.get(), xlate.get(), &r, &srcPt);
+      Finish(f(trg, from, co.get(), xlate.get(), &r, &srcPt));
       return;
     }
   }
@@ -340,7 +354,8 @@ void Canvas::Stretch(SURFOBJ* dst, const RECTL& dstRect, SURFOBJ* src, const REC
   ClipObject co(region, bounds);
   if (auto f = Hooked<INDEX_DrvStretchBlt>(trg, HOOK_STRETCHBLT)) {
     CountDriverCall(INDEX_DrvStretchBlt);
-    if (f(trg, from, nullptr, co.get(), xlate.get(), nullptr, nullptr, &d, &s, nullptr, iMode))
+    if (Finish(f(trg, from, nullptr, co.get(), xlate.get(), nullptr, nullptr, &d, &s, nullptr,
+                 iMode)))
       return;
   }
   ++counts_.software;
@@ -380,8 +395,8 @@ void Canvas::Text(SURFOBJ* target, Font& font, const std::string& text, POINTL o
       prclOpaque = nullptr;
     }
     CountDriverCall(INDEX_DrvTextOut);
-    if (f(trg, str.get(), &fo, co.get(), nullptr, prclOpaque, fore.get(), back.get(), &org,
-          kCopyPen))
+    if (Finish(f(trg, str.get(), &fo, co.get(), nullptr, prclOpaque, fore.get(), back.get(), &org,
+                 kCopyPen)))
       return;
   }
   ++counts_.software;
@@ -438,7 +453,7 @@ void Canvas::Polygon(SURFOBJ* target, const std::vector<std::vector<POINTFIX>>& 
   auto f = Hooked<INDEX_DrvFillPath>(trg, HOOK_FILLPATH);
   if (f && device_ && device_->HasCaps(cap)) {
     CountDriverCall(INDEX_DrvFillPath);
-    if (f(trg, path.get(), co.get(), cb.get(), &org, mix, options)) return;
+    if (Finish(f(trg, path.get(), co.get(), cb.get(), &org, mix, options))) return;
   }
   ++counts_.software;
   Drawn(EngFillPath(trg, path.get(), co.get(), cb.get(), &org, mix, options));
@@ -472,7 +487,7 @@ void Canvas::LineTo(SURFOBJ* target, POINTL from, POINTL to, ULONG rgb, MIX mix,
   BrushObject pen(DeviceColor(rgb), trg);
   if (auto f = Hooked<INDEX_DrvLineTo>(trg, HOOK_LINETO)) {
     CountDriverCall(INDEX_DrvLineTo);
-    if (f(trg, co.get(), pen.get(), from.x, from.y, to.x, to.y, &bounds, mix)) return;
+    if (Finish(f(trg, co.get(), pen.get(), from.x, from.y, to.x, to.y, &bounds, mix))) return;
   } else if (!Hooked<INDEX_DrvStrokePath>(trg, HOOK_STROKEPATH)) {
     ++counts_.software;
     Drawn(EngLineTo(trg, co.get(), pen.get(), from.x, from.y, to.x, to.y, &bounds, mix));
@@ -611,7 +626,7 @@ z9::Image Canvas::SurfacePicture(SURFOBJ* so, HPALETTE palette) {
   std::vector<ULONG> row(size_t(image.width));
   for (LONG y = 0; y < image.height; ++y) {
     read.bits().Read(0, y, image.width, row.data());
-    for (LONG x = 0; x < image.width; ++x) image.at(x, y) = SwapRedBlue(p->ToRgb(row[size_t(x)]));
+    p->RowToRgb(row.data(), &image.at(0, y), row.size(), z9::eng::Palette::Order::kRedHigh);
   }
   return image;
 }

@@ -212,11 +212,14 @@ class Canvas {
 
   // Calls of each kind that went to the driver and to the software, and
   // the driver calls by entry point (INDEX_Drv*).
+  // fellBack counts the driver calls that the driver did not draw itself:
+  // it returned FALSE, or it handed the call to a software routine.
   struct Counts {
     ULONG driver = 0;
     ULONG software = 0;
     ULONG failed = 0;  // calls whose last routine (driver or software) reported failure
     ULONG byEntry[INDEX_LAST] = {};
+    ULONG fellBack[INDEX_LAST] = {};
   };
   const Counts& counts() const { return counts_; }
 
@@ -225,13 +228,12 @@ class Canvas {
   SURFOBJ* Target(SURFOBJ* so) const { return so ? so : screen_; }
   template <ULONG Index>
   typename z9::eng::DrvEntry<Index>::Fn Hooked(SURFOBJ* so, FLONG hook) const;
+  void CountDriverCall(ULONG index);
+  // The driver's answer to the call CountDriverCall announced, counted.
+  BOOL Finish(BOOL drawn);
   BOOL Drawn(BOOL ok) {
     if (!ok) ++counts_.failed;
     return ok;
-  }
-  void CountDriverCall(ULONG index) {
-    ++counts_.driver;
-    ++counts_.byEntry[index];
   }
   BOOL BitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prcl,
               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
@@ -252,6 +254,8 @@ class Canvas {
   std::vector<Bitmap> bitmaps_;  // device bitmaps, for their palette
   SURFOBJ* ditherTarget_ = nullptr;  // the surface whose device dithers brushes
   Counts counts_;
+  ULONG callIndex_ = 0;         // the driver call in progress
+  ULONG callSoftwareStart_ = 0;  // software-routine calls before it
 
   // A pointer shape the driver declined, decoded once: each pixel becomes
   // (picture AND andRgb) XOR xorRgb, so transparent is (0xFFFFFF, 0), black

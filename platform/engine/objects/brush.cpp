@@ -7,6 +7,7 @@
 #include "engine/ledger.h"
 #include "engine/objects/registry.h"
 #include "engine/pixels.h"
+#include "engine/software_calls.h"
 #include "engine/surface.h"
 #include "engine/xlate.h"
 
@@ -168,7 +169,11 @@ extern "C" PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
   }
   // A dither realised by the driver comes without a pattern surface.
   SURFOBJ* pattern = (b->hatch & RB_DITHERCOLOR) ? nullptr : b->pattern;
-  const BOOL ok = device->RealizeBrush(&b->bo, b->target, pattern, b->mask, b->xlate, b->hatch);
+  BOOL ok;
+  {
+    UncountedScope realising;
+    ok = device->RealizeBrush(&b->bo, b->target, pattern, b->mask, b->xlate, b->hatch);
+  }
   if (!ok || !b->realization) {
     LedgerFree(b->realization);
     b->realization = nullptr;

@@ -6,6 +6,7 @@ namespace z9::eng {
 namespace {
 std::atomic<ULONG> g_calls[kSoftwareRoutines];
 thread_local int t_depth = 0;
+thread_local ULONG t_total = 0;
 }  // namespace
 
 const char* SoftwareRoutineName(SoftwareRoutine routine) {
@@ -35,9 +36,17 @@ SoftwareCallCounts SoftwareCalls() {
 }
 
 SoftwareCallScope::SoftwareCallScope(SoftwareRoutine routine) {
-  if (t_depth++ == 0) g_calls[int(routine)].fetch_add(1, std::memory_order_relaxed);
+  if (t_depth++ == 0) {
+    g_calls[int(routine)].fetch_add(1, std::memory_order_relaxed);
+    ++t_total;
+  }
 }
 
 SoftwareCallScope::~SoftwareCallScope() { --t_depth; }
+
+ULONG SoftwareCallsOnThisThread() { return t_total; }
+
+UncountedScope::UncountedScope() { ++t_depth; }
+UncountedScope::~UncountedScope() { --t_depth; }
 
 }  // namespace z9::eng
