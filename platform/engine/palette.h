@@ -27,6 +27,11 @@ struct Palette {
 
   // RGB of a pixel value; an index past the end reads as black.
   ULONG ToRgb(ULONG pixel) const;
+  // ToRgb of count pixels, with the format's work (masks, shifts, channel
+  // widening) done once for the row rather than per pixel. kRedHigh gives
+  // 0x00RRGGBB (the layout of pictures) instead of the palette's 0x00BBGGRR.
+  enum class Order { kRedLow, kRedHigh };
+  void RowToRgb(const ULONG* pixels, ULONG* rgb, size_t count, Order order = Order::kRedLow) const;
   // Pixel value of an RGB: the nearest entry (first of equals) when indexed.
   ULONG FromRgb(ULONG rgb) const;
   // Replaces entries start .. start + count - 1 (clamped to the palette).

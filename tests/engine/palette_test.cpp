@@ -68,6 +68,47 @@ TEST_F(PaletteTest, ColoursOfPixelFormats) {
   EngDeletePalette(bgr);
 }
 
+// A row converted at once equals the pixels converted one by one, for
+// every palette mode, narrow, wide, odd and empty channels included.
+TEST_F(PaletteTest, RowConversionEqualsPixelConversion) {
+  std::vector<ULONG> sixteen(16);
+  for (ULONG i = 0; i < 16; ++i) sixteen[i] = i * 0x0F0E0D;
+  struct Case {
+    ULONG mode;
+    FLONG r, g, b;
+  } cases[] = {
+      {PAL_INDEXED, 0, 0, 0},           {PAL_BITFIELDS, 0xF800, 0x07E0, 0x001F},
+      {PAL_BITFIELDS, 0x7C00, 0x03E0, 0x001F}, {PAL_BITFIELDS, 0xFF0000, 0x00FF00, 0x0000FF},
+      {PAL_BITFIELDS, 0x3FF00000, 0x000FFC00, 0x000003FF},
+      {PAL_BITFIELDS, 0x00000007, 0x00000018, 0x000000E0}, {PAL_BITFIELDS, 0x0000000C, 0x30, 0x1},
+      {PAL_BITFIELDS, 0x0000FF, 0x00FF00, 0xFF0000}, {PAL_RGB, 0, 0, 0}, {PAL_BGR, 0, 0, 0},
+  };
+  ULONG seed = 12345;
+  std::vector<ULONG> pixels(300), rgb(300);
+  for (ULONG& p : pixels) {
+    seed = seed * 1103515245 + 12345;
+    p = (seed >> 3) ^ (seed << 17);
+  }
+  for (ULONG i = 0; i < 20; ++i) pixels[i] = i;  // indices in and past the table
+  for (const Case& c : cases) {
+    HPALETTE h = EngCreatePalette(c.mode, c.mode == PAL_INDEXED ? 16 : 0,
+                                  c.mode == PAL_INDEXED ? sixteen.data() : nullptr, c.r, c.g, c.b);
+    const Palette* p = PaletteFromHandle(h);
+    ASSERT_TRUE(p) << c.mode << " " << c.r;
+    p->RowToRgb(pixels.data(), rgb.data(), pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+      ASSERT_EQ(rgb[i], p->ToRgb(pixels[i])) << c.mode << " masks " << c.r << "," << c.g << ","
+                                             << c.b << " pixel " << pixels[i];
+    p->RowToRgb(pixels.data(), rgb.data(), pixels.size(), Palette::Order::kRedHigh);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const ULONG want = p->ToRgb(pixels[i]);
+      ASSERT_EQ(rgb[i], RgbValue(BlueOf(want), GreenOf(want), RedOf(want)))
+          << c.mode << " masks " << c.r << "," << c.g << "," << c.b << " pixel " << pixels[i];
+    }
+    EngDeletePalette(h);
+  }
+}
+
 TEST_F(PaletteTest, PalobjCopiesClampedRanges) {
   std::vector<ULONG> colors = Ramp(16);
   colors[3] |= 0xAB000000;  // the flags byte is not kept

@@ -626,7 +626,7 @@ z9::Image Canvas::SurfacePicture(SURFOBJ* so, HPALETTE palette) {
   std::vector<ULONG> row(size_t(image.width));
   for (LONG y = 0; y < image.height; ++y) {
     read.bits().Read(0, y, image.width, row.data());
-    for (LONG x = 0; x < image.width; ++x) image.at(x, y) = SwapRedBlue(p->ToRgb(row[size_t(x)]));
+    p->RowToRgb(row.data(), &image.at(0, y), row.size(), z9::eng::Palette::Order::kRedHigh);
   }
   return image;
 }

@@ -1,5 +1,7 @@
 #include "engine/frontend/picture.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 namespace z9::frontend {
@@ -19,15 +21,19 @@ Comparison ComparePictures(const z9::Image& expected, const z9::Image& actual) {
                    std::max(expected.height, actual.height);
     return c;
   }
+  const size_t w = size_t(expected.width);
   for (int y = 0; y < expected.height; ++y) {
-    for (int x = 0; x < expected.width; ++x) {
-      uint32_t e = expected.at(x, y) & 0xFFFFFF, a = actual.at(x, y) & 0xFFFFFF;
-      if (e == a) continue;
+    const uint32_t* e = &expected.pixels[size_t(y) * w];
+    const uint32_t* a = &actual.pixels[size_t(y) * w];
+    // Rows equal in every byte need no look at each pixel.
+    if (std::memcmp(e, a, w * sizeof(uint32_t)) == 0) continue;
+    for (size_t x = 0; x < w; ++x) {
+      if (((e[x] ^ a[x]) & 0xFFFFFF) == 0) continue;
       if (c.mismatched++ == 0) {
-        c.x = x;
+        c.x = int(x);
         c.y = y;
-        c.expected = e;
-        c.actual = a;
+        c.expected = e[x] & 0xFFFFFF;
+        c.actual = a[x] & 0xFFFFFF;
       }
     }
   }

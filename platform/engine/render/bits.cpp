@@ -51,6 +51,11 @@ void GiveBack(Stage* s) {
 
 }  // namespace
 
+bool BitsOnBus(const SURFOBJ* pso) {
+  uint32_t offset = 0;
+  return pso && pso->pvScan0 && z9::bus::Lookup(pso->pvScan0, &offset) != nullptr;
+}
+
 Bits::Bits(SURFOBJ* pso, const RECTL& rect, Access access) : access_(access) {
   Open(pso, std::span<const RECTL>(&rect, 1));
 }

@@ -74,6 +74,9 @@ class Bits {
   Stage* stage_ = nullptr;  // staged surfaces only
 };
 
+// Whether the surface's bits lie on a bus device (and are staged).
+bool BitsOnBus(const SURFOBJ* pso);
+
 // The rectangle of the whole surface.
 inline RECTL SurfaceRect(const SURFOBJ* pso) {
   return RECTL{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};

@@ -52,10 +52,26 @@ Wide Add(const Wide& a, const Wide& b) {
 
 bool IsZero(const Wide& w) { return w.hi == 0 && w.lo == 0; }
 
-// |a * b + c * d| < limit (limit >= 0).
+// |a * b + c * d| < limit (limit >= 0). Narrow: every operand is below
+// 2^31, so that the sum fits 63 bits.
+template <bool kWide>
 bool SumBelow(i64 a, i64 b, i64 c, i64 d, i64 limit) {
-  const Wide sum = Add(Mul(a, b), Mul(c, d));
-  return sum.hi == 0 && sum.lo < u64(limit);
+  if constexpr (!kWide) {
+    return Abs(a * b + c * d) < limit;
+  } else {
+    const Wide sum = Add(Mul(a, b), Mul(c, d));
+    return sum.hi == 0 && sum.lo < u64(limit);
+  }
+}
+
+// a * b + c * d == 0.
+template <bool kWide>
+bool SumZero(i64 a, i64 b, i64 c, i64 d) {
+  if constexpr (!kWide) {
+    return a * b + c * d == 0;
+  } else {
+    return IsZero(Add(Mul(a, b), Mul(c, d)));
+  }
 }
 
 // floor(a * b / c) for c != 0, when the quotient fits 64 bits.
@@ -80,8 +96,9 @@ i64 FloorMulDiv(i64 a, i64 b, i64 c) {
   return quotient;
 }
 
+template <bool kWide>
 bool OnSegment(const LineSegment& s, i64 pu, i64 pv) {
-  if (!IsZero(Add(Mul(pu - s.ua, s.dv), Mul(-(pv - s.va), s.du)))) return false;
+  if (!SumZero<kWide>(pu - s.ua, s.dv, -(pv - s.va), s.du)) return false;
   return pu >= std::min(s.ua, s.ub) && pu <= std::max(s.ua, s.ub) &&
          pv >= std::min(s.va, s.vb) && pv <= std::max(s.va, s.vb);
 }
@@ -103,6 +120,7 @@ bool InRegion(const LineSegment& s, i64 cu, i64 cv, i64 pu, i64 pv) {
 }
 
 // Whether the segment meets the region of the pixel centred at (cu, cv).
+template <bool kWide>
 bool Meets(const LineSegment& s, i64 cu, i64 cv) {
   // The open diamond: the distance |u - cu| + |v - cv| along the segment is
   // convex and piecewise linear, so its least value is at an end or where
@@ -111,25 +129,25 @@ bool Meets(const LineSegment& s, i64 cu, i64 cv) {
   if (s.du != 0) {
     i64 n = cu - s.ua;  // t = n / du
     if ((n == 0 || (n > 0) == (s.du > 0)) && Abs(n) <= Abs(s.du)) {
-      if (SumBelow(s.va - cv, s.du, s.dv, n, 8 * Abs(s.du))) return true;
+      if (SumBelow<kWide>(s.va - cv, s.du, s.dv, n, 8 * Abs(s.du))) return true;
     }
   }
   if (s.dv != 0) {
     i64 n = cv - s.va;
     if ((n == 0 || (n > 0) == (s.dv > 0)) && Abs(n) <= Abs(s.dv)) {
-      if (SumBelow(s.ua - cu, s.dv, s.du, n, 8 * Abs(s.dv))) return true;
+      if (SumBelow<kWide>(s.ua - cu, s.dv, s.du, n, 8 * Abs(s.dv))) return true;
     }
   }
   // Corners and edges the pixel owns.
-  if (OnSegment(s, cu, cv + 8)) return true;
+  if (OnSegment<kWide>(s, cu, cv + 8)) return true;
   if (s.slope == Slope::kPlusOne) {
-    if (OnSegment(s, cu - 8, cv)) return true;
+    if (OnSegment<kWide>(s, cu - 8, cv)) return true;
     // The lower-left edge lies on v - u = cv - cu + 8 for u in [cu - 8, cu].
     if (s.va - s.ua == cv - cu + 8 && std::max(std::min(s.ua, s.ub), cu - 8) <=
                                           std::min(std::max(s.ua, s.ub), cu))
       return true;
   } else {
-    if (OnSegment(s, cu + 8, cv)) return true;
+    if (OnSegment<kWide>(s, cu + 8, cv)) return true;
     if (s.slope == Slope::kMinusOne && s.ua + s.va == cu + cv + 8 &&
         std::max(std::min(s.ua, s.ub), cu) <= std::min(std::max(s.ua, s.ub), cu + 8))
       return true;
@@ -142,6 +160,12 @@ bool Meets(const LineSegment& s, i64 cu, i64 cv) {
 LineWalk::LineWalk(POINTFIX a, POINTFIX b, const RECTL* window) {
   s_ = LineSegment{a.x, a.y, b.x, b.y, i64(b.x) - a.x, i64(b.y) - a.y, Slope::kOther};
   if (s_.du == 0 && s_.dv == 0) return;  // nothing: lo_ > hi_
+  // End points within 2^29 of the origin keep every difference the tests
+  // form (candidates lie within a few pixels of the segment) below 2^31, so
+  // their products fit 64 bits; beyond that they are formed in 128 bits.
+  constexpr i64 kNarrow = i64(1) << 29;
+  wide_ = !(Abs(s_.ua) < kNarrow && Abs(s_.va) < kNarrow && Abs(s_.ub) < kNarrow &&
+            Abs(s_.vb) < kNarrow);
   if (s_.du == s_.dv) s_.slope = Slope::kPlusOne;
   if (s_.du == -s_.dv) s_.slope = Slope::kMinusOne;
   yMajor_ = Abs(s_.dv) > Abs(s_.du);
@@ -182,7 +206,7 @@ bool LineWalk::Next(POINTL* pixel) {
     const int j = j_++;
     const i64 N = minorStep_ > 0 ? base_ - 2 + j : base_ + 2 - j;
     const i64 X = yMajor_ ? N : M_, Y = yMajor_ ? M_ : N;
-    if (!Meets(s_, 16 * X, 16 * Y)) continue;
+    if (!(wide_ ? Meets<true>(s_, 16 * X, 16 * Y) : Meets<false>(s_, 16 * X, 16 * Y))) continue;
     if (InRegion(s_, 16 * X, 16 * Y, s_.ub, s_.vb)) continue;
     *pixel = POINTL{LONG(X), LONG(Y)};
     return true;

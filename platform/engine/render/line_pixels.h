@@ -36,6 +36,7 @@ class LineWalk {
 
   LineSegment s_;
   bool yMajor_ = false;
+  bool wide_ = false;  // products need more than 64 bits
   long long ma_ = 0, na_ = 0, dm_ = 0, dn_ = 0, lo_ = 0, hi_ = -1;
   int step_ = 1, minorStep_ = 1;
   long long k_ = 0;  // major steps taken

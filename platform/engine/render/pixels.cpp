@@ -1,6 +1,11 @@
 #include "engine/render/pixels.h"
 
+#include <bit>
+#include <cstring>
+
 namespace z9::render {
+
+static_assert(std::endian::native == std::endian::little, "32-bpp pixel words are copied as dwords");
 
 ULONG PixelMask(ULONG iBitmapFormat) {
   ULONG bpp = BitsPerPixel(iBitmapFormat);
@@ -35,12 +40,10 @@ void ReadPixels(const BYTE* row, ULONG iBitmapFormat, LONG x, LONG count, ULONG*
         out[i] = b[0] | (ULONG(b[1]) << 8) | (ULONG(b[2]) << 16);
       return;
     }
-    case BMF_32BPP: {
-      const BYTE* b = row + 4 * x;
-      for (LONG i = 0; i < count; ++i, b += 4)
-        out[i] = b[0] | (ULONG(b[1]) << 8) | (ULONG(b[2]) << 16) | (ULONG(b[3]) << 24);
+    case BMF_32BPP:
+      // A pixel word is the dword as it lies in memory (little-endian).
+      if (count > 0) std::memcpy(out, row + 4 * x, size_t(count) * 4);
       return;
-    }
     default:
       for (LONG i = 0; i < count; ++i) out[i] = 0;
       return;
@@ -84,16 +87,9 @@ void WritePixels(BYTE* row, ULONG iBitmapFormat, LONG x, LONG count, const ULONG
       }
       return;
     }
-    case BMF_32BPP: {
-      BYTE* b = row + 4 * x;
-      for (LONG i = 0; i < count; ++i, b += 4) {
-        b[0] = BYTE(in[i]);
-        b[1] = BYTE(in[i] >> 8);
-        b[2] = BYTE(in[i] >> 16);
-        b[3] = BYTE(in[i] >> 24);
-      }
+    case BMF_32BPP:
+      if (count > 0) std::memcpy(row + 4 * x, in, size_t(count) * 4);
       return;
-    }
     default:
       return;
   }

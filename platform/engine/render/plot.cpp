@@ -25,6 +25,26 @@ BOOL PlotPixels(SURFOBJ* pso, const std::vector<POINTL>& pixels, const std::vect
     if (Contains(clip, p.x, p.y)) inside.push_back(p);
   }
   if (inside.empty() || rop3 == 0xAA) return TRUE;
+  ULONG mask = PixelMask(pso->iBitmapFormat);
+  const Rop3Eval rop(rop3);
+  if (!BitsOnBus(pso)) {
+    // Host memory (or a device bitmap's host copy) is drawn in place: the
+    // bounding box costs nothing to open.
+    RECTL box{inside[0].x, inside[0].y, inside[0].x + 1, inside[0].y + 1};
+    for (const POINTL& p : inside) {
+      box.left = std::min(box.left, p.x);
+      box.top = std::min(box.top, p.y);
+      box.right = std::max(box.right, p.x + 1);
+      box.bottom = std::max(box.bottom, p.y + 1);
+    }
+    SurfaceWrite write(pso, box);
+    if (!write.valid()) return FALSE;
+    for (const POINTL& p : inside) {
+      ULONG d = write.bits().Get(p.x, p.y);
+      write.bits().Set(p.x, p.y, rop(brush.At(p.x, p.y, brushOrg), 0, d) & mask);
+    }
+    return TRUE;
+  }
   // Only the one-row spans the pixels touch are staged, so that a line costs
   // what it draws rather than its bounding box.
   std::vector<POINTL> sorted = inside;
@@ -39,8 +59,6 @@ BOOL PlotPixels(SURFOBJ* pso, const std::vector<POINTL>& pixels, const std::vect
   }
   SurfaceWrite write(pso, std::span<const RECTL>(spans));
   if (!write.valid()) return FALSE;
-  ULONG mask = PixelMask(pso->iBitmapFormat);
-  const Rop3Eval rop(rop3);
   for (const POINTL& p : inside) {
     // The span holding p: the last one that starts at or before it.
     auto after = std::upper_bound(spans.begin(), spans.end(), p, [](const POINTL& q, const RECTL& r) {

@@ -57,6 +57,98 @@ bool ContiguousMask(FLONG mask) {
 }  // namespace
 
 ULONG Palette::ToRgb(ULONG pixel) const { return FormatToRgb(mode, masks, colors, pixel); }
+
+namespace {
+
+// One bit-field channel (a contiguous mask, as palettes are made with)
+// widened or narrowed to 8 bits as Extract does, narrow channels through a
+// table of their few values.
+class Channel {
+ public:
+  explicit Channel(FLONG mask) {
+    if (!mask) return;
+    shift_ = std::countr_zero(mask);
+    field_ = mask >> shift_;
+    const int bits = std::popcount(mask);
+    wide_ = bits >= 8;
+    if (wide_) {
+      shift_ += bits - 8;
+      field_ = 0xFF;
+    } else {
+      for (ULONG v = 0; v <= field_; ++v) table_[v] = BYTE(Extract(v << shift_, mask));
+    }
+  }
+  static bool Contiguous(FLONG mask) {
+    const ULONG field = mask ? mask >> std::countr_zero(mask) : 0;
+    return (field & (field + 1)) == 0;
+  }
+  bool wide() const { return wide_; }
+  int shift() const { return shift_; }
+  ULONG operator()(ULONG pixel) const {
+    const ULONG v = (pixel >> shift_) & field_;
+    return wide_ ? v : table_[v];
+  }
+
+ private:
+  int shift_ = 0;
+  ULONG field_ = 0;
+  bool wide_ = false;
+  BYTE table_[128] = {};
+};
+
+}  // namespace
+
+void Palette::RowToRgb(const ULONG* pixels, ULONG* rgb, size_t count, Order order) const {
+  const bool swap = order == Order::kRedHigh;
+  auto swapped = [](ULONG c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); };
+  switch (mode) {
+    case PAL_INDEXED: {
+      const size_t n = colors.size();
+      if (!swap) {
+        for (size_t i = 0; i < count; ++i) rgb[i] = pixels[i] < n ? colors[pixels[i]] : 0;
+        return;
+      }
+      for (size_t i = 0; i < count; ++i) rgb[i] = pixels[i] < n ? swapped(colors[pixels[i]]) : 0;
+      return;
+    }
+    case PAL_BITFIELDS: {
+      if (!Channel::Contiguous(masks[0]) || !Channel::Contiguous(masks[1]) ||
+          !Channel::Contiguous(masks[2])) {
+        for (size_t i = 0; i < count; ++i) rgb[i] = swap ? swapped(ToRgb(pixels[i])) : ToRgb(pixels[i]);
+        return;
+      }
+      // The channel that lands in the low byte first.
+      const Channel low(masks[swap ? 2 : 0]), green(masks[1]), high(masks[swap ? 0 : 2]);
+      if (low.wide() && green.wide() && high.wide()) {
+        // 8 bits or more a channel (the 32-bpp formats): shifts alone.
+        const int l = low.shift(), g = green.shift(), h = high.shift();
+        if (l == 0 && g == 8 && h == 16) {
+          // The channels already lie where the result wants them.
+          for (size_t i = 0; i < count; ++i) rgb[i] = pixels[i] & 0xFFFFFF;
+          return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+          const ULONG p = pixels[i];
+          rgb[i] = ((p >> l) & 0xFF) | ((p >> g) & 0xFF) << 8 | ((p >> h) & 0xFF) << 16;
+        }
+        return;
+      }
+      for (size_t i = 0; i < count; ++i)
+        rgb[i] = low(pixels[i]) | green(pixels[i]) << 8 | high(pixels[i]) << 16;
+      return;
+    }
+    case PAL_RGB:
+      for (size_t i = 0; i < count; ++i) rgb[i] = swap ? swapped(pixels[i]) : pixels[i] & 0xFFFFFF;
+      return;
+    case PAL_BGR:
+      for (size_t i = 0; i < count; ++i) rgb[i] = swap ? pixels[i] & 0xFFFFFF : swapped(pixels[i]);
+      return;
+    default:
+      for (size_t i = 0; i < count; ++i) rgb[i] = 0;
+      return;
+  }
+}
+
 ULONG Palette::FromRgb(ULONG rgb) const { return FormatFromRgb(mode, masks, colors, rgb); }
 
 ULONG FormatToRgb(ULONG mode, const FLONG masks[3], const std::vector<ULONG>& colors, ULONG pixel) {
