@@ -50,10 +50,12 @@ extern "C" BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ
     StrokeComplex(pdev, pso, ppo, pco, plineattrs, rop);
     return TRUE;
   }
-  RECTL rects[4] = {};
+  RECTL reflected[4];
+  const RECTL* rects = nullptr;
   ULONG flags = 0;
   if (complexity == DC_RECT) {
-    BuildClipRects(pco->rclBounds, rects);
+    BuildClipRects(pco->rclBounds, reflected);
+    rects = reflected;
     flags = SimpleClip;
   }
 

@@ -101,7 +101,8 @@ TEST_P(OverFixture, RandomCasesMatchTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, OverFixture,
-                         ::testing::Values(ULONG(8), ULONG(16), ULONG(32)));
+                         ::testing::Values(ULONG(8), ULONG(16), ULONG(32)),
+                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
 
 // Surfaces that hook nothing get no driver calls; the picture is the same.
 TEST(Dispatch, UnhookedSurfacesAreDrawnInSoftware) {
@@ -229,6 +230,39 @@ TEST(RandomCases, ReplayIsDeterministic) {
   EXPECT_EQ(DrawRandomCase(*b, 11, 5), first);
   EXPECT_EQ(ComparePictures(a->Picture(), b->Picture()).mismatched, 0u);
   EXPECT_NE(DrawRandomCase(*b, 11, 6), first);
+}
+
+// Every sixteenth case may reach far outside the screen or be huge; the
+// others stay near it. The descriptions name the rectangles drawn.
+TEST(RandomCases, EverySixteenthCaseReachesFarOutsideTheScreen) {
+  auto far = [](std::string what) {
+    // Text drawn is quoted and may hold digits of its own.
+    for (size_t q = what.find('\''); q != std::string::npos; q = what.find('\'')) {
+      size_t end = what.find('\'', q + 1);
+      what.erase(q, end == std::string::npos ? std::string::npos : end - q + 1);
+    }
+    for (size_t i = 0; i < what.size();) {
+      size_t j = what.find_first_of("-0123456789", i);
+      if (j == std::string::npos) break;
+      size_t end = what.find_first_not_of("-0123456789", j + 1);
+      const std::string number = what.substr(j, end - j);
+      if (number.size() > 7) return true;  // beyond ±999999
+      i = end == std::string::npos ? what.size() : end;
+    }
+    return false;
+  };
+  auto canvas = Canvas::Reference(SIZEL{200, 150}, BMF_32BPP);
+  int farCases = 0;
+  for (uint64_t seed = 1; seed <= 20; ++seed)
+    for (uint32_t k = 0; k < 32; ++k) {
+      const std::string what = DrawRandomCase(*canvas, seed, k);
+      if (k % 16 != 15) {
+        EXPECT_FALSE(far(what)) << "seed " << seed << " case " << k << ": " << what;
+      } else {
+        farCases += far(what);
+      }
+    }
+  EXPECT_GT(farCases, 0);
 }
 
 // Seeds are 64-bit: seeds that agree in their low 32 bits draw other cases.

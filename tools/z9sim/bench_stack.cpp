@@ -83,12 +83,26 @@ const char* OpName(Op op) {
   return "?";
 }
 
+// Figures of the polygon cases: a star (alternate rule, a hole in the
+// middle), a triangle, and a rectangle given as a path.
+enum class Shape { Star, Triangle, Rectangle };
+
 struct Case {
   Op op;
   LONG w, h;  // text: characters by one line
   uint32_t bpp;
+  LONG fontPixels = 13;  // text
+  bool opaque = false;   // text: with an opaque background rectangle
+  Shape shape = Shape::Star;
+  std::string OpText() const {
+    if (op == Op::Polygon && shape == Shape::Triangle) return "triangle";
+    if (op == Op::Polygon && shape == Shape::Rectangle) return "rect-path";
+    if (op == Op::Text)
+      return std::string(opaque ? "text-opaque-" : "text-") + std::to_string(fontPixels) + "px";
+    return OpName(op);
+  }
   std::string Name() const {
-    return std::string(OpName(op)) + " " + std::to_string(w) + "x" + std::to_string(h) + " " +
+    return OpText() + " " + std::to_string(w) + "x" + std::to_string(h) + " " +
            std::to_string(bpp) + "bpp";
   }
 };
@@ -100,12 +114,18 @@ std::vector<Case> Cases(uint32_t bpp) {
   for (Op op : rectOps)
     for (LONG s : {1, 10, 100, 500}) cases.push_back({op, s, s, bpp});
   for (LONG n : {1, 10, 100}) cases.push_back({Op::Text, n, 1, bpp});
+  // Characters per second with small and common fonts, opaque and not.
+  for (LONG pixels : {8, 13})
+    for (bool opaque : {false, true})
+      if (pixels != 13 || opaque) cases.push_back({Op::Text, 100, 1, bpp, pixels, opaque});
   for (LONG n : {10, 100, 500}) {
     cases.push_back({Op::LineDiag, n, n, bpp});
     cases.push_back({Op::LineHoriz, n, 1, bpp});
     cases.push_back({Op::LineVert, 1, n, bpp});
   }
   for (LONG n : {10, 100, 500}) cases.push_back({Op::Polygon, n, n, bpp});
+  for (Shape shape : {Shape::Triangle, Shape::Rectangle})
+    for (LONG n : {10, 100}) cases.push_back({Op::Polygon, n, n, bpp, 13, false, shape});
   return cases;
 }
 
@@ -220,7 +240,10 @@ struct Stage {
   uint32_t bpp = 0;
   DriverWorld dw;
   std::unique_ptr<Canvas> drv, ref;
-  std::unique_ptr<Font> drvFont, refFont;
+  std::unique_ptr<Font> drvFont, refFont;      // 13 pixels
+  std::unique_ptr<Font> drvSmall, refSmall;    // 8 pixels
+  Font& DriverFont(const Case& c) { return c.fontPixels == 8 ? *drvSmall : *drvFont; }
+  Font& ReferenceFont(const Case& c) { return c.fontPixels == 8 ? *refSmall : *refFont; }
 
   // The screens compared as verify does: at 8 bpp the palette reaches the
   // monitor through the DAC at its width.
@@ -261,6 +284,18 @@ std::vector<POINTFIX> Star(const RECTL& b) {
   return pts;
 }
 
+// The figure of a polygon case inside the box.
+std::vector<POINTFIX> Figure(const Case& c, const RECTL& b) {
+  switch (c.shape) {
+    case Shape::Star: return Star(b);
+    case Shape::Triangle:
+      return {Fx(b.left, b.top), Fx(b.right, b.top + (b.bottom - b.top) / 3), Fx(b.left + 2, b.bottom)};
+    case Shape::Rectangle:
+      return {Fx(b.left, b.top), Fx(b.right, b.top), Fx(b.right, b.bottom), Fx(b.left, b.bottom)};
+  }
+  return {};
+}
+
 void PrepareFront(const Case& c, Canvas& canvas, Font& font, const std::vector<Place>& places,
                   FrontResources* r) {
   r->canvas = &canvas;
@@ -287,7 +322,7 @@ void PrepareFront(const Case& c, Canvas& canvas, Font& font, const std::vector<P
       r->host = canvas.CreateHostBitmap(SIZEL{c.w, c.h}, canvas.format());
       break;
     case Op::Polygon:
-      for (const Place& p : places) r->polygons.push_back(Star(Box(p, c.w, c.h)));
+      for (const Place& p : places) r->polygons.push_back(Figure(c, Box(p, c.w, c.h)));
       break;
     case Op::Text: r->text = TextOf(c.w); break;
     case Op::Copy:
@@ -319,7 +354,10 @@ void DrawFront(const Case& c, FrontResources& r, const std::vector<Place>& place
       canvas.Copy(r.host.so, RECTL{0, 0, c.w, c.h}, nullptr, POINTL{p.x, p.y}, 0xCCCC, nullptr,
                   nullptr);
       return;
-    case Op::Text: canvas.Text(nullptr, *r.font, r.text, POINTL{p.x, p.y}, kForeRgb); return;
+    case Op::Text:
+      canvas.Text(nullptr, *r.font, r.text, POINTL{p.x, p.y}, kForeRgb,
+                  c.opaque ? std::optional<ULONG>(kBackRgb) : std::nullopt);
+      return;
     // Cosmetic lines leave out their last pixel: these draw c.w x c.h pixels.
     case Op::LineDiag:
       canvas.LineTo(nullptr, {p.x, p.y}, {p.x + c.w, p.y + c.h}, kForeRgb, kCopyPen);
@@ -683,7 +721,7 @@ struct Runner {
     LONG boxW = c.w, boxH = c.h;
     RECTL textBox{};
     if (c.op == Op::Text) {
-      textBox = st.drvFont->Layout(TextOf(c.w), POINTL{0, 0}).box;
+      textBox = st.DriverFont(c).Layout(TextOf(c.w), POINTL{0, 0}).box;
       boxW = textBox.right - textBox.left;
       boxH = textBox.bottom - textBox.top;
     }
@@ -694,8 +732,8 @@ struct Runner {
       for (Place& p : places) p.x -= textBox.left, p.y -= textBox.top;
 
     FrontResources drvRes, refRes;
-    PrepareFront(c, *st.drv, *st.drvFont, places, &drvRes);
-    PrepareFront(c, *st.ref, *st.refFont, places, &refRes);
+    PrepareFront(c, *st.drv, st.DriverFont(c), places, &drvRes);
+    PrepareFront(c, *st.ref, st.ReferenceFont(c), places, &refRes);
     DirectSide direct;
     PrepareDirect(c, st, drvRes, places, &direct);
     PixmanSide px;
@@ -791,7 +829,7 @@ struct Runner {
     if (direct.available) tDirect = t[k++];
     if (px.available) tPx = t[k++];
     if (options.csv) {
-      std::printf("%s,%ld,%ld,%u,%s,%s,%s,%s,%s,%s,%s,%.2f,%.2f,%.2f\n", OpName(c.op),
+      std::printf("%s,%ld,%ld,%u,%s,%s,%s,%s,%s,%s,%s,%.2f,%.2f,%.2f\n", c.OpText().c_str(),
                   static_cast<long>(c.w), static_cast<long>(c.h), c.bpp, CsvCells(tDrv).c_str(),
                   CsvCells(tRef).c_str(), CsvCells(tPx).c_str(), CsvCells(tDirect).c_str(),
                   Ratio(tDrv, tRef).c_str(), Ratio(tDrv, tPx).c_str(),
@@ -836,7 +874,10 @@ int BenchStack(const Options& options) {
     std::string error;
     st.drvFont = Font::Open("DejaVuSans.ttf", 13, &error);
     st.refFont = Font::Open("DejaVuSans.ttf", 13, &error);
-    if (!st.drvFont || !st.refFont) return Fail("bench", kExitFailure, "no font: " + error);
+    st.drvSmall = Font::Open("DejaVuSans.ttf", 8, &error);
+    st.refSmall = Font::Open("DejaVuSans.ttf", 8, &error);
+    if (!st.drvFont || !st.refFont || !st.drvSmall || !st.refSmall)
+      return Fail("bench", kExitFailure, "no font: " + error);
     for (const Case& c : cases) runner.RunCase(st, c);
     if (board.Faults().Total())
       runner.Fail(std::to_string(bpp) + " bpp", "the board counted " +

@@ -1,6 +1,7 @@
 // Seeded random cases: a background of solid rectangles, then one drawing
 // operation of any kind, with any ROP, brush, source format, row order and
 // clip kind. A case draws from (seed, index) alone.
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -32,8 +33,20 @@ class Random {
   bool Chance(int percent) { return Int(0, 99) < percent; }
   ULONG Color() { return ULONG(rng_()) & 0xFFFFFF; }
   RECTL Rect(SIZEL s, LONG maxW, LONG maxH) {
+    if (extreme_ && Chance(30)) return FarRect();
     LONG w = Int(1, maxW), h = Int(1, maxH);
     LONG x = Int(-8, s.cx - 1), y = Int(-8, s.cy - 1);
+    return RECTL{x, y, x + w, y + h};
+  }
+  // Every sixteenth case may also use rectangles far outside the screen or
+  // huge ones, anywhere in the 28-bit device space the engine accepts; the
+  // other cases draw exactly what they always drew.
+  void AllowFarRects(bool allow) { extreme_ = allow; }
+  RECTL FarRect() {
+    constexpr LONG kReach = 1 << 27;
+    LONG x = Int(-kReach, kReach - 1), y = Int(-kReach, kReach - 1);
+    if (Chance(50)) x = Int(-kReach, 0), y = Int(-kReach, 0);  // reaching over the screen
+    LONG w = Int(1, kReach - 1 - std::max<LONG>(x, 0)), h = Int(1, kReach - 1 - std::max<LONG>(y, 0));
     return RECTL{x, y, x + w, y + h};
   }
   template <typename T, size_t N>
@@ -43,6 +56,7 @@ class Random {
 
  private:
   std::mt19937 rng_;
+  bool extreme_ = false;
 };
 
 std::string Hex(ULONG v) {
@@ -142,6 +156,7 @@ Bitmap RandomHostBitmap(Random& rnd, Canvas& c, SIZEL size, std::string* text) {
 
 std::string DrawRandomCase(Canvas& c, uint64_t seed, uint32_t index) {
   Random rnd(seed, index);
+  rnd.AllowFarRects(index % 16 == 15);
   SIZEL s = c.size();
   // Background.
   c.FillRects(nullptr, {RECTL{0, 0, s.cx, s.cy}}, Brush::Solid(0x204060), 0xF0F0);
@@ -150,6 +165,8 @@ std::string DrawRandomCase(Canvas& c, uint64_t seed, uint32_t index) {
 
   // A third of the cases: text, lines and paths in depth.
   if (rnd.Chance(33)) return DrawTextLinePathCase(c, uint32_t(rnd.Int(0, 0x7FFFFFFF)));
+  // A third of the others: block transfers in depth.
+  if (rnd.Chance(33)) return DrawBltCase(c, uint32_t(rnd.Int(0, 0x7FFFFFFF)));
 
   std::string clipText, brushText, srcText;
   std::unique_ptr<Region> clip = RandomClip(rnd, s, &clipText);
