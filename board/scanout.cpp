@@ -225,7 +225,11 @@ z9::Image Compose(const DisplayState& s) {
     for (size_t i = 0; i < source.size(); ++i)
       if (valid[i]) source[i] = int64_t(i);
   } else {
-    const PanelScale ps = ComputePanelScale(s.variant, s.panel, w, h);
+    PanelScale ps = ComputePanelScale(s.variant, s.panel, w, h);
+    // The overlay unit in full mode feeds the panel at the CRT timing: the
+    // panel expands the desktop but cannot centre it. Its centring mode (or
+    // the unit off) keeps the centring.
+    if ((o.cr67 & vga::CR67_OVERLAY_MODE) == vga::CR67_OVERLAY_FULL) ps.xOffset = ps.yOffset = 0;
     std::vector<int32_t> mapX(ow), mapY(oh);
     // Desktop pixel x covers panel pixels [x * n / d, (x + 1) * n / d)
     // (rounded down) from the offset on: the pointer and overlay registers

@@ -43,7 +43,9 @@
 //   The pointer position and start offsets take effect when CR48 (written
 //   last by a position update) is written.
 //   CR50, CR88, CR31, CR69, CR3D, CR65, CR90, CR92, CR93, CR78, CR35  stored
-//   CR67  bits 2-3 overlay-unit mode: 11 full, 01 panel centring, 00 off
+//   CR67  bits 2-3 overlay-unit mode: 11 full, 01 panel centring, 00 off;
+//         in full mode the overlay unit feeds a flat panel at the CRT
+//         timing, so the panel does not centre the desktop (offsets 0)
 #pragma once
 
 #include <array>
@@ -118,6 +120,8 @@ inline constexpr uint8_t CR5D = 0x5D;
 inline constexpr uint8_t CR5F = 0x5F;
 inline constexpr uint8_t CR67 = 0x67;
 inline constexpr uint8_t CR67_OVERLAY_MODE = 0x0C;
+inline constexpr uint8_t CR67_OVERLAY_FULL = 0x0C;
+inline constexpr uint8_t CR67_OVERLAY_CENTRING = 0x04;
 inline constexpr uint8_t CR85 = 0x85;
 inline constexpr uint8_t CR88 = 0x88;
 

@@ -8,6 +8,12 @@ InstallerResult RunInstaller(const char* exe) {
     PrintLine("Path too long: ", exe);
     return {InstallerStart::NotStarted, ERROR_FILENAME_EXCED_RANGE};
   }
+  // On the platform the command interpreter starts whether or not the
+  // installer is there, reports a missing one itself and ends: without this
+  // look a missing installer would read as an installation without error.
+  if (GetFileAttributesA(exe) == INVALID_FILE_ATTRIBUTES) {
+    return {InstallerStart::NotStarted, GetLastError()};
+  }
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

@@ -52,9 +52,10 @@ struct InstallerResult {
   DWORD code;  // the installer's exit code, or the system error code
 };
 
-// Starts `exe` through the command interpreter and waits for it. When the
-// process cannot be created (here that includes a program the interpreter
-// cannot find or start) the result is NotStarted with the system error.
+// Starts `exe` through the command interpreter and waits for it. When `exe`
+// is not in the current folder, or the process cannot be created (over the
+// Linux layer that includes a program the interpreter cannot start), the
+// result is NotStarted with the system error.
 InstallerResult RunInstaller(const char* exe);
 
 // True when the installer's error file cannot be opened in `folder`. A path

@@ -68,13 +68,15 @@ struct CommandTrace {
 
 // A rectangle header as the fast path reads it (fast_rect.cpp).
 struct FastHeader {
-  enum Select : uint8_t { None, Global, Primary, Secondary };
+  enum Select : uint8_t { None, Global, Primary, Secondary, PrimaryNew, SecondaryNew };
   uint32_t header = 0xFFFFFFFF;  // not an operation word: decoded on first use
   bool usable = false;  // a single-rectangle fill or copy the fast path draws
   uint8_t rop = 0;
   bool colourWord = false;
   bool xInc = false, yInc = false;
   Select dst = Global, src = None;
+  uint8_t srcDescAt = 0, dstDescAt = 0;  // indexes of descriptor words loaded
+  uint8_t clipAt = 1;
   uint8_t clipWords = 0;
   uint8_t pointsAt = 0;  // index of the first point word
   uint8_t length = 0;    // words of a command with one rectangle

@@ -73,19 +73,28 @@ FastHeader DecodeFastHeader(uint32_t h) {
   f.header = h;
   const uint32_t opByte = h >> 24;
   if (opByte < 0x48 || opByte > 0x4B) return f;
-  // No pattern, no transparency, no descriptor words.
+  // No pattern, no transparency.
   if (h & (GE_PAT_MASK | GE_PAT_TRANSPARENCY | GE_SRC_TRANSPARENCY)) return f;
   switch (h & GE_DST_MASK) {
     case GE_DST_GLOBAL: f.dst = FastHeader::Global; break;
     case GE_DST_SECONDARY: f.dst = FastHeader::Secondary; break;
+    case GE_DST_PRIMARY_NEW: f.dst = FastHeader::PrimaryNew; break;
+    case GE_DST_SECONDARY_NEW: f.dst = FastHeader::SecondaryNew; break;
     default: return f;
   }
   switch (h & GE_SRC_MASK) {
     case GE_SRC_NONE: f.src = FastHeader::None; break;
     case GE_SRC_GLOBAL: f.src = FastHeader::Global; break;
     case GE_SRC_PRIMARY: f.src = FastHeader::Primary; break;
+    case GE_SRC_SECONDARY_NEW: f.src = FastHeader::SecondaryNew; break;
     default: return f;
   }
+  // Descriptor words: the source's first, then the destination's.
+  const bool srcNew = f.src == FastHeader::SecondaryNew;
+  const bool dstNew = f.dst == FastHeader::PrimaryNew || f.dst == FastHeader::SecondaryNew;
+  f.srcDescAt = 1;
+  f.dstDescAt = static_cast<uint8_t>(1 + (srcNew ? 2 : 0));
+  f.clipAt = static_cast<uint8_t>(f.dstDescAt + (dstNew ? 2 : 0));
   f.rop = static_cast<uint8_t>(h >> GE_ROP_SHIFT);
   f.colourWord = (h & GE_COLOR_WORDS) != 0;
   // A fill without its colour word draws with the last colour, and a copy
@@ -98,7 +107,7 @@ FastHeader DecodeFastHeader(uint32_t h) {
     case GE_CLIP_RECTANGLE: f.clipWords = 2; break;
     default: return f;
   }
-  f.pointsAt = static_cast<uint8_t>(1 + f.clipWords + (f.colourWord ? 1 : 0));
+  f.pointsAt = static_cast<uint8_t>(f.clipAt + f.clipWords + (f.colourWord ? 1 : 0));
   f.length = static_cast<uint8_t>(f.pointsAt + (f.src != FastHeader::None ? 3 : 2));
   f.xInc = (h & GE_XINC) != 0;
   f.yInc = (h & GE_YINC) != 0;
@@ -114,25 +123,43 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
   const size_t n = f.length;
   // One rectangle group, complete: the next word starts another command.
   if (n > count || (n < count && !IsOperationWord(w[n]))) return false;
-  const Descriptor* dst = f.dst == FastHeader::Global ? &global_ : &secondary_;
-  const Descriptor* src = f.src == FastHeader::None      ? nullptr
-                          : f.src == FastHeader::Global ? &global_
-                                                        : &primary_;
+  // Descriptors loaded by the command, in the order the general path loads
+  // them: the source's into the secondary, then the destination's.
+  Descriptor srcLoaded, dstLoaded;
+  if (f.src == FastHeader::SecondaryNew)
+    srcLoaded = DecodeDescriptor(w[f.srcDescAt], w[f.srcDescAt + 1]);
+  if (f.dst == FastHeader::PrimaryNew || f.dst == FastHeader::SecondaryNew)
+    dstLoaded = DecodeDescriptor(w[f.dstDescAt], w[f.dstDescAt + 1]);
+  const Descriptor* secondary = f.src == FastHeader::SecondaryNew ? &srcLoaded : &secondary_;
+  const Descriptor* dst = nullptr;
+  switch (f.dst) {
+    case FastHeader::Global: dst = &global_; break;
+    case FastHeader::Secondary: dst = secondary; break;
+    default: dst = &dstLoaded; break;
+  }
+  const Descriptor* src = nullptr;
+  switch (f.src) {
+    case FastHeader::Global: src = &global_; break;
+    case FastHeader::Primary: src = f.dst == FastHeader::PrimaryNew ? &dstLoaded : &primary_; break;
+    case FastHeader::SecondaryNew: src = &srcLoaded; break;
+    default: break;
+  }
   if (!dst->valid) return false;
   const uint32_t bpp = dst->bytesPerPixel;
   if (src != nullptr && (!src->valid || src->bytesPerPixel != bpp)) return false;
   const uint8_t rop = f.rop;
   const bool colourWord = f.colourWord;
-  const size_t colourAt = 1 + f.clipWords;
+  const size_t colourAt = f.clipAt + f.clipWords;
   const size_t pointsAt = f.pointsAt;
   const bool clipped = f.clipWords != 0;
   ClipBounds clipBounds;
+  const uint32_t* cw = w + f.clipAt;
   if (f.clipWords == 1)
-    clipBounds = {static_cast<int32_t>(LowHalf(w[1])), 0, static_cast<int32_t>(HighHalf(w[1])),
+    clipBounds = {static_cast<int32_t>(LowHalf(cw[0])), 0, static_cast<int32_t>(HighHalf(cw[0])),
                   INT32_MAX};
   else if (f.clipWords == 2)
-    clipBounds = {static_cast<int32_t>(LowHalf(w[1])), static_cast<int32_t>(HighHalf(w[1])),
-                  static_cast<int32_t>(LowHalf(w[2])), static_cast<int32_t>(HighHalf(w[2]))};
+    clipBounds = {static_cast<int32_t>(LowHalf(cw[0])), static_cast<int32_t>(HighHalf(cw[0])),
+                  static_cast<int32_t>(LowHalf(cw[1])), static_cast<int32_t>(HighHalf(cw[1]))};
 
   const uint32_t srcPoint = src != nullptr ? w[pointsAt] : 0;
   const uint32_t dstPoint = w[pointsAt + (src != nullptr ? 1 : 0)];
@@ -177,6 +204,9 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
   // From here on the command is executed. Every byte it touches lies below
   // the memory size, so offsets and byte counts fit 32 bits.
   ++commands_;
+  if (f.src == FastHeader::SecondaryNew) secondary_ = srcLoaded;
+  if (f.dst == FastHeader::PrimaryNew) primary_ = dstLoaded;
+  if (f.dst == FastHeader::SecondaryNew) secondary_ = dstLoaded;
   if (colourWord) lastForeground_ = w[colourAt];
   const uint32_t pitch = dst->PitchBytes();
   uint32_t bytesRead = 0;
@@ -191,7 +221,9 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
     const RopMasks m = fillMasks_;
     if (dst->layout == tiling::Layout::Linear) {
       uint8_t* d = mem_ + dst->base + static_cast<uint32_t>(y0) * pitch + static_cast<uint32_t>(x0) * bpp;
-      if (nb < 16) {
+      if (m.a == 0 && nb < 64) {
+        for (uint32_t y = 0; y < rows; ++y, d += pitch) FillShort(d, nb, m.b);
+      } else if (nb < 16) {
         for (uint32_t y = 0; y < rows; ++y, d += pitch) ApplyMasksShort(d, nb, m.a, m.b);
       } else {
         for (uint32_t y = 0; y < rows; ++y, d += pitch) ApplyMasks(d, nb, m.a, m.b);

@@ -73,6 +73,12 @@ inline void ApplyMasksShort(uint8_t* d, size_t n, uint32_t a, uint32_t b) {
   for (; i < n; ++i)
     d[i] = static_cast<uint8_t>((d[i] & (a >> (8 * (i & 3)))) ^ (b >> (8 * (i & 3))));
 }
+// FillPattern for rows shorter than 64 bytes, inline.
+inline void FillShort(uint8_t* d, size_t n, uint32_t v) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) __builtin_memcpy(d + i, &v, 4);
+  for (; i < n; ++i) d[i] = static_cast<uint8_t>(v >> (8 * (i & 3)));
+}
 // d[i] = (d[i] & a[i]) ^ b[i] over n bytes.
 void ApplyMaskRows(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n);
 // Fills n bytes with the 32-bit pattern v (little-endian), starting at byte

@@ -4,6 +4,7 @@
 #include "core/display_state.h"
 #include "core/miniport.h"
 #include "core/registers.h"
+#include "ddraw/panel.h"
 #include "engine/cmdbuf.h"
 
 namespace {
@@ -95,6 +96,9 @@ BOOL EnableMode(PDEV* pdev) {
   // mode switch) is gone from the registers and must be made afresh.
   pdev->DisplayAdjust.HdeSaved = 0;
   pdev->DisplayAdjust.HdeWidened = 0;
+  // So are the centring mode and the 1024 adjustment of an overlay unit
+  // kept on across the switch.
+  ForgetDisplayAdjustments(pdev);
   if (!MiniportRequest(pdev, Z9_IOCTL_QUERY_HARDWARE_INFO, nullptr, 0, pdev->HardwareInfo,
                        Z9_HARDWARE_INFO_BYTES))
     return FALSE;

@@ -76,6 +76,21 @@ void RemovePanelCentring(PDEV* pdev) {
   state.CentringOn = 0;
 }
 
+void ForgetDisplayAdjustments(PDEV* pdev) {
+  DisplayAdjustState& state = pdev->DisplayAdjust;
+  state.Adjust1024On = 0;
+  if (!state.CentringOn) return;
+  RegisterLockHold hold(pdev);
+  WriteSR(pdev, SrExtensionKey, kExtensionUnlock);
+  const ULONG saved = state.SavedCentringRegisters;
+  WriteCR(pdev, CrCentring65, UCHAR(saved >> 8));
+  WriteCR(pdev, CrCentring90, UCHAR(saved));
+  // The mode set programs CR5D's display-end and blanking bits (1 and 3).
+  const UCHAR cr5d = ReadCR(pdev, CrHorizontalExtension);
+  WriteCR(pdev, CrHorizontalExtension, UCHAR((cr5d & 0x0A) | (UCHAR(saved >> 16) & ~0x0A)));
+  state.CentringOn = 0;
+}
+
 void ApplyDisplayAdjustments(PDEV* pdev) {
   if (!FlatPanelActive(pdev)) return;
   if (OverlayUnitOn(pdev) && pdev->ScreenWidth < PanelWidth(pdev) && !pdev->DisplayAdjust.CentringOn)

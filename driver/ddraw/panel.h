@@ -25,6 +25,12 @@ ULONG OverlayVScaleWord(const PDEV* pdev, ULONG sourceHeight, ULONG scaledHeight
 
 void ApplyDisplayAdjustments(PDEV* pdev);
 void RemovePanelCentring(PDEV* pdev);
+// After the miniport's mode set, which rewrites the overlay-unit mode, the
+// primary format and window and the 1024 value but leaves the centring bits
+// in CR65, CR90 and CR5D: puts those back and forgets the centring and the
+// 1024 adjustment, so that the overlay unit, turned on again, makes them
+// afresh.
+void ForgetDisplayAdjustments(PDEV* pdev);
 void WidenDisplayEnd(PDEV* pdev);
 void RestoreDisplayEnd(PDEV* pdev);
 void Remove1024Adjustment(PDEV* pdev);

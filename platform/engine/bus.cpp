@@ -38,7 +38,7 @@ enum class Direction { kRead, kWrite };
 
 void MoveRuns(const Run* runs, size_t count, uint8_t* buffer, Direction direction) {
   // Kept between calls, so that a bulk move allocates nothing once warm.
-  __attribute__((tls_model("initial-exec"))) thread_local std::vector<Device::Span> spans;
+  thread_local std::vector<Device::Span> spans;
   size_t i = 0;
   while (i < count) {
     uint32_t offset = 0;

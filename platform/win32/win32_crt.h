@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
-// Text and binary modes are the same here: lines keep their line feeds as
-// they are ("t" and "b" are accepted and ignored).
+// Text mode (the default, or "t") is the platform runtime's: a line feed is
+// written as CR LF, and reading turns CR LF into a line feed and ends the
+// file at the first Ctrl-Z (0x1A). "b" opens the bytes as they are.
 FILE* CrtOpenFile(const char* path, const char* mode);

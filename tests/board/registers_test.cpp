@@ -30,7 +30,8 @@ TEST_P(ChipIdentity, IdentifierAndRevisionAreReadOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, ChipIdentity,
                          ::testing::Values(IdCase{ChipVariant::A, 0x8A, 0x22, 1}, IdCase{ChipVariant::B, 0x8A, 0x25, 2},
-                                           IdCase{ChipVariant::C, 0x8D, 0x04, 3}));
+                                           IdCase{ChipVariant::C, 0x8D, 0x04, 3}),
+                         [](const auto& info) { return std::string(1, "ABC"[int(info.param.variant)]); });
 
 TEST(IndexedRegisters, SixteenBitStoreSetsIndexAndDataAndByteProtocolReads) {
   Board board(Config(ChipVariant::A), z9::eng::SystemHost());

@@ -73,7 +73,8 @@ TEST_P(Palette, EightBitPixelsThroughTheDac) {
   ExpectPicture(board.ScanOut(), want);
 }
 
-INSTANTIATE_TEST_SUITE_P(DacWidths, Palette, ::testing::Values(6u, 8u));
+INSTANTIATE_TEST_SUITE_P(DacWidths, Palette, ::testing::Values(6u, 8u),
+                         [](const auto& info) { return "Dac" + std::to_string(info.param) + "Bit"; });
 
 TEST(Dac, ReadBackWithTheReadIndexAndAutoIncrement) {
   Board board(Config(ChipVariant::B), z9::eng::SystemHost());
@@ -131,7 +132,8 @@ TEST_P(Gamma, TrueColourThroughTheRampWhenBothBitsAreSet) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Gamma,
                          ::testing::Values(GammaCase{16, 0x18, true}, GammaCase{32, 0x18, true},
-                                           GammaCase{32, 0x08, false}, GammaCase{16, 0x00, false}));
+                                           GammaCase{32, 0x08, false}, GammaCase{16, 0x00, false}),
+                         [](const auto& info) { return std::to_string(info.param.bpp) + "bpp_SR1B_" + std::to_string(info.param.sr1b); });
 
 // The pointer: AND/XOR planes over a 32 bpp screen.
 TEST(Pointer, TwoPlaneImageAtItsPositionWithStartOffsets) {

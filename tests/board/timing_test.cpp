@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, RefreshRate,
                                            RateCase{ChipVariant::C, 1024, 768, 32, 60},
                                            RateCase{ChipVariant::A, 1024, 768, 16, 75},
                                            RateCase{ChipVariant::C, 640, 480, 16, 85},
-                                           RateCase{ChipVariant::B, 1280, 1024, 8, 43}));
+                                           RateCase{ChipVariant::B, 1280, 1024, 8, 43}),
+                         [](const auto& info) { return std::string(1, "ABC"[int(info.param.variant)]) + "_" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "x" + std::to_string(info.param.bpp) + "_" + std::to_string(info.param.refresh); });
 
 // An interlaced mode retraces once per field; with CR42 bit 5 set the
 // driver halves its measurement and gets the mode's rate.
@@ -143,7 +144,8 @@ TEST_P(RetracePolarity, Bit3DuringAndOutsideRetrace) {
 INSTANTIATE_TEST_SUITE_P(Variants, RetracePolarity,
                          ::testing::Values(PolarityCase{ChipVariant::A, 0x00},
                                            PolarityCase{ChipVariant::B, 0x00},
-                                           PolarityCase{ChipVariant::C, 0x08}));
+                                           PolarityCase{ChipVariant::C, 0x08}),
+                         [](const auto& info) { return std::string(1, "ABC"[int(info.param.variant)]); });
 
 TEST(Flip, PendingFromTheStartAddressWriteUntilTheNextRetrace) {
   Board board(Config(ChipVariant::C), z9::eng::SystemHost());
@@ -246,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, StartAddressMask,
                          ::testing::Values(MaskCase{ChipVariant::A, 0x0900000, 0x100000},
                                            MaskCase{ChipVariant::B, 0x1880000, 0x080000},
                                            MaskCase{ChipVariant::C, 0x1900000, 0x1900000},
-                                           MaskCase{ChipVariant::C, 0x3900000, 0x1900000}));
+                                           MaskCase{ChipVariant::C, 0x3900000, 0x1900000}),
+                         [](const auto& info) { return std::string(1, "ABC"[int(info.param.variant)]) + "_" + std::to_string(info.index); });
 
 TEST(Power, TimingKeepsRunningWhenThePictureIsOff) {
   Board board(Config(ChipVariant::C), z9::eng::SystemHost());

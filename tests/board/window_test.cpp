@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Depths, TiledWindow,
                          ::testing::Values(RoundTripCase{ChipVariant::A, 2, 200, 40, 0x100000},
                                            RoundTripCase{ChipVariant::B, 4, 100, 33, 0x180000},
                                            RoundTripCase{ChipVariant::C, 2, 130, 20, 0x100000},
-                                           RoundTripCase{ChipVariant::C, 4, 70, 17, 0x200000}));
+                                           RoundTripCase{ChipVariant::C, 4, 70, 17, 0x200000}),
+                         [](const auto& info) { return std::string(1, "ABC"[int(info.param.variant)]) + "_" + std::to_string(info.param.bpp * 8) + "bpp_" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
 
 TEST(MemoryAperture, OneViewHoldsTheLinearMemoryAndTheWindows) {
   Board board(Config(ChipVariant::A, 8u << 20), z9::eng::SystemHost());

@@ -457,7 +457,8 @@ TEST_P(RandomBitmaps, KeepTheirPixelsThroughEveryMove) {
   EXPECT_GT(evictions, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomBitmaps, ::testing::Range<ULONG>(1, 9));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomBitmaps, ::testing::Range<ULONG>(1, 9),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace z9::test

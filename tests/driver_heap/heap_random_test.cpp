@@ -125,7 +125,8 @@ TEST_P(RandomHeap, InvariantsHoldAfterEveryStep) {
   EXPECT_TRUE(Consistent());
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomHeap, ::testing::Range<ULONG>(1, 41));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomHeap, ::testing::Range<ULONG>(1, 41),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace z9::test

@@ -54,6 +54,15 @@ class CommandGenerator {
       default: return Below(limit);
     }
   }
+  // A base and descriptor word: mostly a bitmap of the screen's kind, now
+  // and then another depth or an unknown one.
+  void Descriptor(std::vector<uint32_t>* w) {
+    uint32_t pitch = 0;
+    uint32_t d = Screen(&pitch);
+    if (Below(12) == 0) d = (d & ~0x00FF0000u) | 24u << 16;
+    w->push_back(Below(6) * 4096);
+    w->push_back(d);
+  }
   uint32_t Span() { return Below(8) == 0 ? Below(300) : 1 + Below(40); }
 
   void Command(uint32_t pitchPixels, std::vector<uint32_t>* w) {
@@ -65,9 +74,18 @@ class CommandGenerator {
     h |= clip << 13;
     const bool colour = !copy || Below(4) == 0;
     if (colour && Below(10) != 0) h |= GE_COLOR_WORDS;
-    if (copy) h |= (Below(6) == 0 ? GE_SRC_PRIMARY : GE_SRC_GLOBAL);
-    if (Below(10) == 0) h |= GE_DST_SECONDARY;
+    if (copy) {
+      const uint32_t sources[] = {GE_SRC_GLOBAL, GE_SRC_GLOBAL, GE_SRC_PRIMARY, GE_SRC_SECONDARY_NEW};
+      h |= sources[Below(4)];
+    }
+    const uint32_t dsts[] = {GE_DST_GLOBAL, GE_DST_GLOBAL, GE_DST_SECONDARY, GE_DST_PRIMARY_NEW,
+                             GE_DST_SECONDARY_NEW};
+    h |= dsts[Below(5)];
     w->push_back(h);
+    // Descriptors loaded by the command: the source's, then the destination's.
+    if ((h & GE_SRC_MASK) == GE_SRC_SECONDARY_NEW) Descriptor(w);
+    if ((h & GE_DST_MASK) == GE_DST_PRIMARY_NEW || (h & GE_DST_MASK) == GE_DST_SECONDARY_NEW)
+      Descriptor(w);
     if (clip == 2) w->push_back(Pt(Below(pitchPixels), Below(pitchPixels)));
     if (clip == 3) {
       w->push_back(Pt(Below(pitchPixels), Below(200)));

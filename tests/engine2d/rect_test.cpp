@@ -35,7 +35,8 @@ TEST_P(Engine2DSolidFill, FourWordScreenFillCoversExactlyTheRectangle) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, Engine2DSolidFill,
                          testing::Values(DepthCase{8, 0x5A, 0xEE}, DepthCase{16, 0xF81F, 0xEEEE},
-                                         DepthCase{32, 0x00123456, 0xEEEEEEEE}));
+                                         DepthCase{32, 0x00123456, 0xEEEEEEEE}),
+                         [](const auto& info) { return std::to_string(info.param.bpp) + "bpp"; });
 
 TEST(Engine2DRect, SixWordDeviceBitmapFillLoadsThePrimaryDescriptor) {
   EngineFixture f;

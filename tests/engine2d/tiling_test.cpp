@@ -97,7 +97,8 @@ TEST_P(Engine2DTiledDestination, FillAndUploadLandInTileOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, Engine2DTiledDestination,
                          testing::Values(TiledCase{16, 0x12100000, 128},
-                                         TiledCase{32, 0x13200000, 64}));
+                                         TiledCase{32, 0x13200000, 64}),
+                         [](const auto& info) { return std::to_string(info.param.bpp) + "bpp"; });
 
 TEST(Engine2DTiling, CopyFromTiledScreenIntoLinearBitmap) {
   EngineFixture f(256 * 1024, 0);

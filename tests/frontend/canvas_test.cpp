@@ -101,7 +101,8 @@ TEST_P(OverFixture, RandomCasesMatchTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, OverFixture,
-                         ::testing::Values(ULONG(8), ULONG(16), ULONG(32)));
+                         ::testing::Values(ULONG(8), ULONG(16), ULONG(32)),
+                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
 
 // Surfaces that hook nothing get no driver calls; the picture is the same.
 TEST(Dispatch, UnhookedSurfacesAreDrawnInSoftware) {

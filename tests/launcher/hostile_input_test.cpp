@@ -62,7 +62,7 @@ TEST_F(HostileInput, VersionFilesOfAnyShapeGiveOneSoundLogLine) {
     EXPECT_EQ(jw::LogUpdateResult(1), 0) << c.name;
     EXPECT_EQ(GetCapturedStdout(), "") << c.name;
     EXPECT_EQ(ReadFile("c/JWLOG/JW.log"), "03-07-2003 09:05:03,Update=" + c.update + ",New=" + c.newer +
-                                              ",Status=Unknown,ReturnCode=1 \n")
+                                              ",Status=Unknown,ReturnCode=1 \r\n")
         << c.name;
   }
   // A folder named like the version file cannot be read as one.
@@ -91,7 +91,7 @@ TEST_F(HostileInput, NamesWithSpacesAndNonAsciiBytesAreStaged) {
   const Run inPlace = RunLauncher(cd, {});
   EXPECT_EQ(inPlace.exitCode, 0);
   EXPECT_EQ(inPlace.output, "Vesk thinks this is the problem. Working dir = D:\\Mise \xc3\xa0 jour (CD 1)\n");
-  EXPECT_EQ(ReadFile("c/JWLOG/JW.log"), "03-07-2003 09:05:03,Update=v \xe9t\xe9,New=new,Status=Success,ReturnCode=0 \n");
+  EXPECT_EQ(ReadFile("c/JWLOG/JW.log"), "03-07-2003 09:05:03,Update=v \xe9t\xe9,New=new,Status=Success,ReturnCode=0 \r\n");
 }
 
 TEST_F(HostileInput, ASourceArgumentLongerThanTheBufferIsRefused) {
@@ -120,10 +120,10 @@ TEST_F(HostileInput, AWorkingFolderWithNoRoomForItsFileNamesFailsTheRun) {
   const std::string folder = DeepFolder("d", "D:", 252, &win32);
   WriteFile(folder + "/version.id", "1\n2\n");
   WriteInstaller(folder, "sed -i 's/^current .*/current 640x480x8@60/' \"$Z9_DISPLAY_SETTINGS\"");
-  // The installer's full name would pass MAX_PATH: it cannot be started.
+  // The installer's full name would pass MAX_PATH: it cannot be found.
   Run run = RunLauncher(folder, {});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.output, "Unable to start the installer Z9INST32.EXE (error 2).\n"
+  EXPECT_EQ(run.output, "Unable to start the installer Z9INST32.EXE (error 206).\n"
                         "Vesk thinks this is the problem. Working dir = " + win32 + "\n");
   // Where the installer is not run, the error file's name does not fit.
   setenv("Z9_OS_VERSION", "5.1.2600", 1);
@@ -133,8 +133,8 @@ TEST_F(HostileInput, AWorkingFolderWithNoRoomForItsFileNamesFailsTheRun) {
                             win32 + "\\z9inst.err\n");
   EXPECT_EQ(CurrentMode(), "1024x768x32@75");
   EXPECT_EQ(ReadFile("c/JWLOG/JW.log"),
-            "03-07-2003 09:05:03,Update=1,New=2,Status=Unknown,ReturnCode=1 \n"
-            "03-07-2003 09:05:03,Update=1,New=2,Status=Unknown,ReturnCode=1 \n");
+            "03-07-2003 09:05:03,Update=1,New=2,Status=Unknown,ReturnCode=1 \r\n"
+            "03-07-2003 09:05:03,Update=1,New=2,Status=Unknown,ReturnCode=1 \r\n");
 }
 
 TEST_F(HostileInput, ACurrentFolderLongerThanTheBufferAbortsTheRun) {
@@ -146,7 +146,7 @@ TEST_F(HostileInput, ACurrentFolderLongerThanTheBufferAbortsTheRun) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output, "Unable to determine current directory.  Aborting update!\n");
   EXPECT_FALSE(Exists("ran"));
-  EXPECT_EQ(ReadFile("c/JWLOG/JW.log"), "03-07-2003 09:05:03,Update=1,New=2,Status=Unknown,ReturnCode=1 \n");
+  EXPECT_EQ(ReadFile("c/JWLOG/JW.log"), "03-07-2003 09:05:03,Update=1,New=2,Status=Unknown,ReturnCode=1 \r\n");
 }
 
 TEST_F(HostileInput, OverlongSystemDirectoryAndSystemDriveAreReported) {

@@ -83,7 +83,7 @@ TEST_F(LauncherFlow, WithoutArgumentsRunsInTheCurrentFolderAndLogs) {
   EXPECT_EQ(run.output, "Vesk thinks this is the problem. Working dir = D:\\CD\n");
   EXPECT_EQ(ReadFile("records/ran-in.txt"), Host("d/CD") + "\n");
   EXPECT_EQ(CurrentMode(), kOriginalMode);
-  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Success,ReturnCode=0 \n");
+  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Success,ReturnCode=0 \r\n");
   EXPECT_EQ(StagingFolders(), std::vector<std::string>{});
 }
 
@@ -93,7 +93,7 @@ TEST_F(LauncherFlow, TwoArgumentsBehaveLikeNone) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, "Vesk thinks this is the problem. Working dir = D:\\CD\n");
   EXPECT_EQ(ReadFile("records/ran-in.txt"), Host("d/CD") + "\n");
-  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Success,ReturnCode=0 \n");
+  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Success,ReturnCode=0 \r\n");
 }
 
 TEST_F(LauncherFlow, AnErrorFileFailsTheRunAndLeavesTheDisplayAlone) {
@@ -102,7 +102,7 @@ TEST_F(LauncherFlow, AnErrorFileFailsTheRunAndLeavesTheDisplayAlone) {
   Run run = RunLauncher("d/CD", {});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(CurrentMode(), kInstallerMode);
-  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Unknown,ReturnCode=1 \n");
+  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Unknown,ReturnCode=1 \r\n");
 
   // Staged: the error file is looked for in the staging folder.
   WriteDisplaySettings("current 1024x768x32@75\nmode 640x480x8@60\nmode 1024x768x32@75\n");
@@ -127,8 +127,8 @@ TEST_F(LauncherFlow, TheSampleInstallerWorksBothWays) {
   EXPECT_EQ(CurrentMode(), kInstallerMode);
   EXPECT_TRUE(Exists("d/CD/z9inst.err"));
   EXPECT_EQ(Log(),
-            "03-07-2003 09:05:03,Update=2003.1,New=1.0,Status=Success,ReturnCode=0 \n"
-            "03-07-2003 09:05:03,Update=2003.1,New=1.0,Status=Unknown,ReturnCode=1 \n");
+            "03-07-2003 09:05:03,Update=2003.1,New=1.0,Status=Success,ReturnCode=0 \r\n"
+            "03-07-2003 09:05:03,Update=2003.1,New=1.0,Status=Unknown,ReturnCode=1 \r\n");
 }
 
 TEST_F(LauncherFlow, TheInstallerStartsOnlyOnNt40Windows2000AndNt52) {
@@ -174,7 +174,7 @@ TEST_F(LauncherFlow, AnUnreadableDisplayIsReportedAndTheRunGoesOn) {
             "Vesk thinks this is the problem. Working dir = D:\\CD\n"
             "Could not return display settings back to previous setting.\n");
   EXPECT_EQ(ReadFile("display.txt"), "current not-a-mode\n");
-  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Success,ReturnCode=0 \n");
+  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Success,ReturnCode=0 \r\n");
 }
 
 TEST_F(LauncherFlow, FreeSpaceOfExactlyTwoMillionBytesIsEnough) {
@@ -225,7 +225,7 @@ TEST_F(LauncherFlow, AnInstallerThatCannotStartIsAFailure) {
             "Unable to start the installer Z9INST32.EXE (error 2).\n"
             "Vesk thinks this is the problem. Working dir = D:\\CD\n");
   EXPECT_EQ(CurrentMode(), kOriginalMode);
-  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=1,New=2,Status=Unknown,ReturnCode=1 \n");
+  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=1,New=2,Status=Unknown,ReturnCode=1 \r\n");
   WriteFile("d/CD/Z9INST32.EXE", "#!/bin/sh\nexit 0\n", 0644);  // present but not executable
   run = RunLauncher("d/CD", {});
   EXPECT_EQ(run.exitCode, 1);
@@ -236,13 +236,13 @@ TEST_F(LauncherFlow, AnEmptyLogFolderIsKeptAndTheLineAppended) {
   MakeUpdate("d/CD");
   MakeFolder("c/JWLOG");
   EXPECT_EQ(RunLauncher("d/CD", {}).exitCode, 0);
-  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Success,ReturnCode=0 \n");
+  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Success,ReturnCode=0 \r\n");
   setenv("Z9_LOCAL_TIME", "2003-10-20 23:59:58", 1);
   setenv("FAIL", "1", 1);
   EXPECT_EQ(RunLauncher("d/CD", {}).exitCode, 1);
   EXPECT_EQ(Log(),
-            "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Success,ReturnCode=0 \n"
-            "10-20-2003 23:59:58,Update=5.1.2600,New=6.14.10.0042,Status=Unknown,ReturnCode=1 \n");
+            "03-07-2003 09:05:03,Update=5.1.2600,New=6.14.10.0042,Status=Success,ReturnCode=0 \r\n"
+            "10-20-2003 23:59:58,Update=5.1.2600,New=6.14.10.0042,Status=Unknown,ReturnCode=1 \r\n");
 }
 
 TEST_F(LauncherFlow, TheLogFollowsSystemDriveAndAnUnopenableLogEndsTheRun) {
@@ -276,7 +276,7 @@ TEST_F(LauncherFlow, WithoutACurrentDirectoryTheRunAbortsAndLogs) {
   const Run run = RunLauncher(".", {});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output, "Unable to determine current directory.  Aborting update!\n");
-  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=9,New=9,Status=Unknown,ReturnCode=1 \n");
+  EXPECT_EQ(Log(), "03-07-2003 09:05:03,Update=9,New=9,Status=Unknown,ReturnCode=1 \r\n");
   EXPECT_FALSE(Exists("records/ran-in.txt"));
 }
 

@@ -142,6 +142,47 @@ TEST_F(Win32Files, TemporaryNamesAreUniqueFilesFromThreeCharactersOfThePrefix) {
   EXPECT_EQ(GetTempFileNameA("E:\\", "JWT", 0, name), 0u);
 }
 
+// The C runtime's text mode, as on the platform: what the launcher's log
+// holds and how it reads the version file.
+TEST_F(Win32Files, TextModeWritesCrLfAndReadsUpToCtrlZ) {
+  struct Case {
+    const char* mode;
+    std::string written;  // through the stream
+    std::string bytes;    // in the file
+  } writes[] = {
+      {"w", "a\nb\n", "a\r\nb\r\n"},
+      {"wt", "\n\n", "\r\n\r\n"},
+      {"wb", "a\nb\n", "a\nb\n"},
+  };
+  for (const Case& c : writes) {
+    FILE* f = CrtOpenFile("C:\\out.txt", c.mode);
+    ASSERT_NE(f, nullptr) << c.mode;
+    std::fwrite(c.written.data(), 1, c.written.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(ReadFile("c/out.txt"), c.bytes) << c.mode;
+  }
+  FILE* log = CrtOpenFile("C:\\out.txt", "a+");
+  ASSERT_NE(log, nullptr);
+  std::fputs("c\n", log);
+  std::fclose(log);
+  EXPECT_EQ(ReadFile("c/out.txt"), "a\nb\nc\r\n");
+
+  Case reads[] = {
+      {"r", "x\ny\rz", std::string("x\r\ny\rz\x1aQ\r\n", 12)},
+      {"r", "\r", "\r"},
+      {"rb", std::string("x\r\n\x1aQ", 6), std::string("x\r\n\x1aQ", 6)},
+  };
+  for (const Case& c : reads) {
+    WriteFile("c/in.txt", c.bytes);
+    FILE* f = CrtOpenFile("C:\\in.txt", c.mode);
+    ASSERT_NE(f, nullptr) << c.mode;
+    std::string got;
+    for (int ch = std::getc(f); ch != EOF; ch = std::getc(f)) got += static_cast<char>(ch);
+    std::fclose(f);
+    EXPECT_EQ(got, c.written) << c.mode << " " << c.bytes.size();
+  }
+}
+
 TEST_F(Win32Files, FreeSpaceComesFromTheHostOrTheConfiguration) {
   DWORD sectors = 0, sectorBytes = 0, freeClusters = 0, total = 0;
   ASSERT_TRUE(GetDiskFreeSpaceA("C:\\", &sectors, &sectorBytes, &freeClusters, &total));

@@ -154,7 +154,8 @@ TEST_P(OnBoard, TextAtTheEdgesAndUnderClips) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, OnBoard, ::testing::Values(8u, 16u, 32u));
+INSTANTIATE_TEST_SUITE_P(Depths, OnBoard, ::testing::Values(8u, 16u, 32u),
+                         [](const auto& info) { return std::to_string(info.param) + "bpp"; });
 
 }  // namespace
 }  // namespace z9test

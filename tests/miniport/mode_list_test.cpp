@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Chips, ModeListPerChip,
                                            ChipCase{Chip::B, 1600, ModeCommandBuffer},
                                            ChipCase{Chip::C, 1600,
                                                     ModeCommandBuffer | ModeWideAlignment |
-                                                        ModeFillWait}));
+                                                        ModeFillWait}),
+                         [](const auto& info) { return std::string(1, "ABC"[int(info.param.chip)]); });
 
 TEST(ModeList, EightBitModesUseASixBitDacAndTrueColourModesTheirMasks) {
   Rig rig(ConfigFor(Chip::B));

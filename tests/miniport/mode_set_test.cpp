@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, ModeSet,
                                            ModeCase{Chip::B, 1024, 768, 16, 75, 125},
                                            ModeCase{Chip::B, 1024, 768, 16, 43, 125},
                                            ModeCase{Chip::C, 1600, 1200, 32, 75, 166},
-                                           ModeCase{Chip::C, 1152, 864, 32, 85, 166}));
+                                           ModeCase{Chip::C, 1152, 864, 32, 85, 166}),
+                         [](const auto& info) { return std::string(1, "ABC"[int(info.param.chip)]) + "_" + std::to_string(info.param.w) + "x" + std::to_string(info.param.h) + "x" + std::to_string(info.param.bpp) + "_" + std::to_string(info.param.hz); });
 
 TEST(ModeSetRequests, RefuseBadIndexesShortInputAndEntriesThatCannotBeShown) {
   Rig rig(ConfigFor(Chip::B));

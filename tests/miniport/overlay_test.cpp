@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VerdictCase{Chip::B, 1600, 1200, 32, 75, 720, 240, 720, 240, false},
                       // Shrinking 4:1 each way fetches 16 times the overlay.
                       VerdictCase{Chip::C, 1024, 768, 32, 60, 1280, 960, 320, 240, false},
-                      VerdictCase{Chip::C, 1024, 768, 32, 60, 320, 240, 1280, 960, true}));
+                      VerdictCase{Chip::C, 1024, 768, 32, 60, 320, 240, 1280, 960, true}),
+                         [](const auto& info) { return std::string(1, "ABC"[int(info.param.chip)]) + "_" + std::to_string(info.param.w) + "x" + std::to_string(info.param.h) + "x" + std::to_string(info.param.bpp) + "_" + std::to_string(info.param.hz) + "_" + std::to_string(info.index); });
 
 TEST(OverlayAnswer, CarriesChipLimitsAndTheDisplayWindow) {
   struct Case {

@@ -71,11 +71,16 @@ SCENARIOS = [
              mode=INSTALLER_MODE),
     scenario("installer leaves z9inst.err, in place", fail=True, args=[], cwd="D:\\UPDATE",
              output=IN_PLACE, exit=1, mode=INSTALLER_MODE, staging=None, log=LOG_FAIL),
-    # The stand-in carries out "cmd /c" itself and fails the process
-    # creation; the real command interpreter starts, reports the missing
-    # program and ends, so the run goes on as if the installer had run.
-    scenario("installer that cannot start", installer=False, args=[], cwd="D:\\UPDATE",
+    scenario("installer missing", installer=False, args=[], cwd="D:\\UPDATE",
              output=["Unable to start the installer Z9INST32.EXE (error 2).", IN_PLACE[0]],
+             exit=1, staging=None, log=LOG_FAIL),
+    # An installer that is there but is no program: the stand-in carries out
+    # "cmd /c" itself and fails the process creation; the real command
+    # interpreter starts, reports the program it cannot run and ends, and the
+    # launcher cannot tell that from an installer that ran.
+    scenario("installer that is no program", installer=b"not a program\n", args=[],
+             cwd="D:\\UPDATE", output=["Unable to start the installer Z9INST32.EXE (error 193).",
+                                        IN_PLACE[0]],
              exit=1, staging=None, log=LOG_FAIL,
              differs={"wine": dict(output=[IN_PLACE[0]], exit=0, log=LOG_OK)}),
     scenario("source that cannot be entered", args=["D:\\NOSUCH"],
@@ -110,11 +115,10 @@ SCENARIOS = [
     scenario("version file with one line and no line feed", args=[], cwd="D:\\UPDATE",
              output=IN_PLACE, staging=None, version=b"ONLY",
              log="Update=ONLY,New=,Status=Success,ReturnCode=0"),
-    # The real C runtime's text mode ends a file at a Ctrl-Z byte.
+    # The C runtime's text mode ends a file at a Ctrl-Z byte.
     scenario("version file with a Ctrl-Z byte", args=[], cwd="D:\\UPDATE", output=IN_PLACE,
              staging=None, version=b"AB\x1aCD\nNEW\n",
-             log="Update=AB?CD,New=NEW,Status=Success,ReturnCode=0",
-             differs={"wine": dict(log="Update=AB,New=,Status=Success,ReturnCode=0")}),
+             log="Update=AB,New=,Status=Success,ReturnCode=0"),
     scenario("no version file", args=[], cwd="D:\\UPDATE", version=None,
              output=[IN_PLACE[0], "jwLogger: Cannot Read Version.id file"], staging=None),
     scenario("long source path", args=["D:\\" + LONG + "\\" + LONG],
@@ -153,9 +157,14 @@ def prepare(s, w, build, installer):
         with open(ro, "wb") as f:
             f.write(b"driver")
         os.chmod(ro, 0o444)
-        if s["installer"]:
-            shutil.copy(installer, os.path.join(folder, "Z9INST32.EXE"))
-            os.chmod(os.path.join(folder, "Z9INST32.EXE"), 0o755)
+        target = os.path.join(folder, "Z9INST32.EXE")
+        if isinstance(s["installer"], bytes):
+            with open(target, "wb") as f:
+                f.write(s["installer"])
+            os.chmod(target, 0o755)
+        elif s["installer"]:
+            shutil.copy(installer, target)
+            os.chmod(target, 0o755)
     if s["log_folder"]:
         os.makedirs(os.path.join(w.c, "JWLOG"))
         if s["old_log"]:
@@ -234,8 +243,8 @@ def check(s, build, w, result):
         if log != (s["old_log"] if s["log_folder"] else None):
             faults.append("log %r, expected none written" % log)
     else:
-        # The real C runtime's text mode writes CR LF, the stand-in LF.
-        end = b"\r\n" if build == "wine" else b"\n"
+        # Text mode: the line feed is written as CR LF.
+        end = b"\r\n"
         prefix = s["old_log"] or b""
         pattern = (re.escape(prefix) + rb"\d\d-\d\d-\d{4} \d\d:\d\d:\d\d," +
                    re.escape(exp["log"].encode("latin-1")) + rb" " + re.escape(end))

@@ -33,7 +33,7 @@ case "$command" in
     touch "$dir/.z9-ready"
     ;;
   run)
-    template=$1
+    template=$(realpath "$1")
     shift
     drives=() version="" cd="" z9mode="" mode_file=""
     while [ $# -gt 0 ] && [ "$1" != -- ]; do

@@ -161,7 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{BMF_24BPP, Orientation::kBottomUp, 7},
                       FormatCase{BMF_32BPP, Orientation::kTopDown, 8},
                       FormatCase{BMF_32BPP, Orientation::kBottomUp, 6},
-                      FormatCase{BMF_4BPP, Orientation::kTopDown, 8}));
+                      FormatCase{BMF_4BPP, Orientation::kTopDown, 8}),
+    [](const auto& info) {
+      return "Format" + std::to_string(info.param.format) +
+             (info.param.orientation == Orientation::kTopDown ? "_TopDown" : "_BottomUp");
+    });
 
 }  // namespace
 }  // namespace z9::render::test

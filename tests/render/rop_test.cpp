@@ -79,7 +79,8 @@ TEST_P(EveryRop3, TruthTableThroughEngBitBlt) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryRop3,
                          ::testing::Values(ULONG(BMF_1BPP), ULONG(BMF_4BPP), ULONG(BMF_8BPP), ULONG(BMF_16BPP),
-                                           ULONG(BMF_24BPP), ULONG(BMF_32BPP)));
+                                           ULONG(BMF_24BPP), ULONG(BMF_32BPP)),
+                         [](const auto& info) { return "Format" + std::to_string(info.param); });
 
 // A masked ROP4: the foreground ROP3 (low byte) where the mask bit is 1, the
 // background ROP3 where it is 0.

@@ -15,7 +15,8 @@ lines=$(awk '/<!-- jwlaunch-try/ {found=1; next} found && /^```/ {if (inside) ex
 unset Z9_DISPLAY_SETTINGS
 out=$(cd "$root" && TMPDIR="$root" bash -c "$lines" 2>&1)
 failed=0
-for want in '^exit 0$' '^current 1024x768x32@60$' ',Update=2003.1,New=6.14.10.0042,Status=Success,ReturnCode=0 $'; do
+# The log is a text-mode file: its lines end in CR LF.
+for want in '^exit 0$' '^current 1024x768x32@60$' ',Update=2003.1,New=6.14.10.0042,Status=Success,ReturnCode=0 '$'\r''$'; do
   grep -qE -- "$want" <<<"$out" || { echo "FAIL: no line /$want/"; failed=1; }
 done
 [ "$failed" -eq 0 ] && echo "the README's jwlaunch lines work" || sed 's/^/    /' <<<"$out"

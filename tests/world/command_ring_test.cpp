@@ -40,7 +40,8 @@ TEST_P(CommandRing, WrapsAtTheSlotCountAndRunsEveryBatch) {
   EXPECT_EQ(w.board().Faults().Total(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(SlotCounts, CommandRing, ::testing::Values(2u, 4095u, 4096u));
+INSTANTIATE_TEST_SUITE_P(SlotCounts, CommandRing, ::testing::Values(2u, 4095u, 4096u),
+                         [](const auto& info) { return std::to_string(info.param) + "Slots"; });
 
 }  // namespace
 }  // namespace z9test

@@ -165,6 +165,8 @@ std::string DrawRandomCase(Canvas& c, uint64_t seed, uint32_t index) {
 
   // A third of the cases: text, lines and paths in depth.
   if (rnd.Chance(33)) return DrawTextLinePathCase(c, uint32_t(rnd.Int(0, 0x7FFFFFFF)));
+  // A third of the others: block transfers in depth.
+  if (rnd.Chance(33)) return DrawBltCase(c, uint32_t(rnd.Int(0, 0x7FFFFFFF)));
 
   std::string clipText, brushText, srcText;
   std::unique_ptr<Region> clip = RandomClip(rnd, s, &clipText);

@@ -33,5 +33,8 @@ std::string DrawRandomCase(Canvas& canvas, uint64_t seed, uint32_t index);
 // One case of text, lines or a filled path from a seed, drawn over what the
 // canvas shows; DrawRandomCase draws some of its cases with it.
 std::string DrawTextLinePathCase(Canvas& canvas, uint32_t seed);
+// One case of block transfers from a seed, drawn over what the canvas
+// shows; DrawRandomCase draws some of its cases with it.
+std::string DrawBltCase(Canvas& canvas, uint32_t seed);
 
 }  // namespace z9::frontend

@@ -30,9 +30,7 @@ namespace {
 // opens (a source and a target at most, nested calls a few more), so a
 // short list is enough.
 constexpr size_t kKeptStages = 8;
-// Initial-exec: the engine is loaded with its host, and the general model
-// costs a call per access.
-__attribute__((tls_model("initial-exec"))) thread_local std::vector<std::unique_ptr<Stage>> g_spare;
+thread_local std::vector<std::unique_ptr<Stage>> g_spare;
 
 Stage* TakeStage() {
   if (g_spare.empty()) return new Stage;

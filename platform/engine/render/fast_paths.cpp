@@ -70,20 +70,30 @@ bool BuildTable(const Pattern& pattern, ULONG format, ULONG rop3, PatternTable* 
   t->bytesPerPixel = bpp;
   if (t->stride * size_t(cy) > kMaxTableBytes) return false;
   const Rop3Eval rop(rop3);
+  auto masks = [&rop](const BYTE* p, BYTE* a, BYTE* b, size_t bytes) {
+    for (size_t k = 0; k < bytes; k += 4) {
+      const ULONG pw = Load(p + k);
+      const ULONG clear = rop(pw, 0, 0), set = rop(pw, 0, ~0u);
+      Store(b + k, clear);
+      Store(a + k, clear ^ set);
+    }
+  };
+  if (t->period == 4 && cy == 1) {
+    // One colour of 1, 2 or 4 bytes: the same word throughout.
+    const ULONG c = pattern.solid ? pattern.color : pattern.words[0];
+    const ULONG word = bpp == 1 ? (c & 0xFF) * 0x01010101u : bpp == 2 ? (c & 0xFFFF) * 0x00010001u : c;
+    Store(t->p, word);
+    Store(t->p + 4, word);
+    masks(t->p, t->a, t->b, t->stride);
+    return true;
+  }
   BYTE raw[kMaxTableBytes];
   for (LONG y = 0; y < cy; ++y) {
     const ULONG* words = pattern.solid ? &pattern.color : &pattern.words[size_t(y) * cx];
     WritePixels(raw, format, 0, cx, words);
     BYTE* p = t->p + size_t(y) * t->stride;
     for (size_t k = 0; k < t->stride; ++k) p[k] = raw[k % rowBytes];
-    BYTE* a = t->a + size_t(y) * t->stride;
-    BYTE* b = t->b + size_t(y) * t->stride;
-    for (size_t k = 0; k < t->stride; k += 4) {
-      const ULONG pw = Load(p + k);
-      const ULONG clear = rop(pw, 0, 0), set = rop(pw, 0, ~0u);
-      Store(b + k, clear);
-      Store(a + k, clear ^ set);
-    }
+    masks(p, t->a + size_t(y) * t->stride, t->b + size_t(y) * t->stride, t->stride);
   }
   return true;
 }
@@ -266,7 +276,8 @@ FastResult TryFastBlit(const FastBlit& call) {
     }
   }
 
-  const Rop3Eval rop(rop3);
+  std::optional<Rop3Eval> rop;
+  if (usesSource) rop.emplace(rop3);
   const LONG srcStep = usesSource ? src->bits().RowStep(0) : 0;
   for (size_t part = 0; part < call.rects->size(); ++part) {
     const RECTL& r = (*call.rects)[part];
@@ -290,7 +301,7 @@ FastResult TryFastBlit(const FastBlit& call) {
       if (py == table.cy) py = 0;
       if (py < 0) py = table.cy - 1;
       if (usesSource) {
-        RopRow(d, s, n, table.p + row, q, table.period, rop);
+        RopRow(d, s, n, table.p + row, q, table.period, *rop);
       } else if (table.period == 4 && Load(table.a + row) == 0) {
         FillRow(d, n, table.b + row, q);
       } else {

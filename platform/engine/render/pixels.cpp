@@ -41,8 +41,12 @@ void ReadPixels(const BYTE* row, ULONG iBitmapFormat, LONG x, LONG count, ULONG*
       return;
     }
     case BMF_32BPP:
-      // A pixel word is the dword as it lies in memory (little-endian).
-      if (count > 0) std::memcpy(out, row + 4 * x, size_t(count) * 4);
+      // A pixel word is the dword as it lies in memory (little-endian). One
+      // pixel (lines, text) is a plain load, not a call.
+      if (count == 1)
+        std::memcpy(out, row + 4 * x, 4);
+      else if (count > 1)
+        std::memcpy(out, row + 4 * x, size_t(count) * 4);
       return;
     default:
       for (LONG i = 0; i < count; ++i) out[i] = 0;
@@ -88,7 +92,10 @@ void WritePixels(BYTE* row, ULONG iBitmapFormat, LONG x, LONG count, const ULONG
       return;
     }
     case BMF_32BPP:
-      if (count > 0) std::memcpy(row + 4 * x, in, size_t(count) * 4);
+      if (count == 1)
+        std::memcpy(row + 4 * x, in, 4);
+      else if (count > 1)
+        std::memcpy(row + 4 * x, in, size_t(count) * 4);
       return;
     default:
       return;
