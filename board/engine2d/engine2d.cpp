@@ -23,6 +23,16 @@ uint64_t Engine2D::Execute(const uint32_t* words, size_t count) {
   uint64_t cycles = 0;
   size_t pos = 0;
   while (pos < count) {
+    // No-ops pad batches (several per kick): one word, no drawing, not
+    // counted as commands.
+    if (fastPaths_ == FastPaths::On && words[pos] == GE_NOP) {
+      cycles += kCommandCycles + 1;
+      if (trace_)
+        trace_(CommandTrace{std::span<const uint32_t>(words + pos, 1), Fault::None,
+                            kCommandCycles + 1, {}});
+      ++pos;
+      continue;
+    }
     size_t fastLength = 0;
     if (fastPaths_ == FastPaths::On && ExecuteFastRect(words + pos, count - pos, &cycles, &fastLength)) {
       pos += fastLength;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "core/pdev.h"
+#include "engine/cmdbuf.h"
 
 // Operations (header bits 31-24).
 constexpr ULONG GE_OP_RECT = 0x48000000;  // walks right to left, bottom to top
@@ -139,9 +140,17 @@ inline void SetupColors(CommandSetup* s, ULONG foreground, ULONG background) {
 // the batch cannot hold them), writes the setup words and returns where the
 // operation's words go. Null, with nothing written or taken, when reserve
 // exceeds 2040 words or is smaller than the setup.
-ULONG* BeginCommand(PDEV* pdev, const CommandSetup& setup, ULONG reserve);
+inline ULONG* BeginCommand(PDEV* pdev, const CommandSetup& setup, ULONG reserve) {
+  if (!CommandFits(reserve) || reserve < setup.Count) return nullptr;
+  ULONG* p = ReserveCommand(pdev, reserve);
+  for (ULONG i = 0; i < setup.Count; ++i) p[i] = setup.Words[i];
+  return p + setup.Count;
+}
 // Ends the command at end (the first word not written) and kicks it.
-void EndCommand(PDEV* pdev, ULONG* end);
+inline void EndCommand(PDEV* pdev, ULONG* end) {
+  CommitCommand(pdev, end);
+  KickCommandBuffer(pdev);
+}
 
 // An allocation's descriptor word as a destination (the mode's bits per
 // pixel) and as a source (also the tiling code 0x10).
@@ -157,12 +166,23 @@ inline ULONG SourceDescriptor(const PDEV* pdev, ULONG descriptor) {
 // SrcDescriptor) from an allocation; the destination takes the mode's bits
 // per pixel, a source also the tiling code 0x10. Setting a destination
 // clears the source.
-void SetDestination(PDEV* pdev, const OffscreenNode* node);
-void SetSource(PDEV* pdev, const OffscreenNode* node);
-// A host source: SrcDescriptor 0 and the surface in SrcSurface.
-void SetHostSource(PDEV* pdev, SURFOBJ* pso);
 // The allocation's base word (byte offset in video memory); 0 is the screen.
 inline ULONG BaseWord(const OffscreenNode* node) { return node->Offset; }
+inline void SetDestination(PDEV* pdev, const OffscreenNode* node) {
+  pdev->DstBase = BaseWord(node);
+  pdev->DstDescriptor = DestinationDescriptor(pdev, node->Descriptor);
+  pdev->SrcDescriptor = 0;
+}
+inline void SetSource(PDEV* pdev, const OffscreenNode* node) {
+  pdev->SrcBase = BaseWord(node);
+  pdev->SrcDescriptor = SourceDescriptor(pdev, node->Descriptor);
+  pdev->SrcSurface = nullptr;
+}
+// A host source: SrcDescriptor 0 and the surface in SrcSurface.
+inline void SetHostSource(PDEV* pdev, SURFOBJ* pso) {
+  pdev->SrcSurface = pso;
+  pdev->SrcDescriptor = 0;
+}
 
 // Mixes (R2_BLACK 1 to R2_WHITE 16) as ROP3 with the colour as pattern or
 // as source, and as DrvPaint's ROP4; entry 0 stands for 16.

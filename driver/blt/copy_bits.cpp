@@ -13,6 +13,20 @@ BOOL ViaBitBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, R
                    0xCCCC);
 }
 
+// A plain copy between or within allocations in video memory, without
+// clipping or translation: the engine copies, as DrvBitBlt would have it.
+BOOL CopyInVideoMemory(DeviceSurface* target, SURFOBJ* psoDst, DeviceSurface* source,
+                       SURFOBJ* psoSrc, RECTL* prclDst, POINTL* pptlSrc) {
+  RECTL trg;
+  POINTL src;
+  if (!CutToSurfaces(psoDst, psoSrc, prclDst, pptlSrc, &trg, &src)) return TRUE;
+  PDEV* pdev = target->Pdev;
+  SetDestination(pdev, target->Node());
+  SetSource(pdev, source->Node());
+  const ULONG dir = pdev->SrcBase == pdev->DstBase ? CopyDirection(&trg, &src) : 0;
+  return BitBltRects(pdev, dir, 0, &trg, &src, psoSrc, 0xCC, nullptr, 1, &trg);
+}
+
 // Uploads a host bitmap of the mode's format into a target in video memory.
 BOOL Upload(DeviceSurface* target, SURFOBJ* psoDst, SURFOBJ* dib, RECTL* prclDst,
             POINTL* pptlSrc) {
@@ -51,6 +65,9 @@ extern "C" BOOL DrvCopyBits(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLAT
     return ViaBitBlt(psoDst, psoSrc, pco, pxlo, prclDst, pptlSrc);
   DeviceSurface* target = RecordOf(psoDst);
   DeviceSurface* source = RecordOf(psoSrc);
+  if (target && source && target->Location == SurfaceLocation::VideoMemory &&
+      source->Location == SurfaceLocation::VideoMemory)
+    return CopyInVideoMemory(target, psoDst, source, psoSrc, prclDst, pptlSrc);
   SURFOBJ* dst = psoDst;
   if (target) {
     const bool targetInVideo = target->Location == SurfaceLocation::VideoMemory;

@@ -63,6 +63,33 @@ BOOL DestOnlyWorker(BltCall& c, RECTL* rects, ULONG count) {
   return TRUE;
 }
 
+// One command: the colour word is the solid source of a SRCCOPY.
+BOOL SolidFill(DeviceSurface* target, SIZEL size, RECTL r, ULONG color) {
+  if (r.left < 0) r.left = 0;
+  if (r.top < 0) r.top = 0;
+  if (r.right > size.cx) r.right = size.cx;
+  if (r.bottom > size.cy) r.bottom = size.cy;
+  if (r.left >= r.right || r.top >= r.bottom) return TRUE;
+  PDEV* pdev = target->Pdev;
+  const OffscreenNode* node = target->Node();
+  const ULONG base = BaseWord(node);
+  ULONG* p = ReserveCommand(pdev, 6);
+  if (base) {
+    *p++ = GE_OP_RECT_FORWARD | GeRop(0xCC) | GE_COLOR_WORDS | GE_DST_PRIMARY_NEW;
+    *p++ = base;
+    *p++ = node->Descriptor;
+  } else {
+    *p++ = GE_OP_RECT_FORWARD | GeRop(0xCC) | GE_COLOR_WORDS;
+  }
+  *p++ = color;
+  *p++ = GePoint(r.left, r.top);
+  *p++ = GeSize(r.right - r.left, r.bottom - r.top);
+  EndCommand(pdev, p);
+  if (pdev->ChipId == ChipVariantC && (pdev->AttributeFlags & AttrWaitAfterDraw))
+    WaitForEngineIdle(pdev);
+  return TRUE;
+}
+
 bool HasVector(XLATEOBJ* pxlo) {
   if (TrivialXlate(pxlo)) return false;
   return (pxlo->flXlate & XO_TABLE) ? pxlo->pulXlate != nullptr : XLATEOBJ_piVector(pxlo) != nullptr;
@@ -73,6 +100,13 @@ bool HasVector(XLATEOBJ* pxlo) {
 extern "C" BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                           XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
                           BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+  // Solid PATCOPY without clipping, the commonest call, comes first.
+  if (rop4 == 0xF0F0 && pbo && pbo->iSolidColor != 0xFFFFFFFF && prclTrg &&
+      (!pco || pco->iDComplexity == DC_TRIVIAL)) {
+    DeviceSurface* target = RecordOf(psoTrg);
+    if (target && target->Location == SurfaceLocation::VideoMemory)
+      return SolidFill(target, psoTrg->sizlBitmap, *prclTrg, pbo->iSolidColor);
+  }
   const ULONG rop3 = rop4 & 0xFF;
   // A ROP4 whose halves differ is a masked transfer.
   if (((rop4 >> 8) & 0xFF) != rop3 || !psoTrg || !prclTrg)
@@ -96,24 +130,6 @@ extern "C" BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
   DeviceSurface* target = RecordOf(psoTrg);
   DeviceSurface* source = usesSource ? RecordOf(psoSrc) : nullptr;
   const bool targetInVideo = target && target->Location == SurfaceLocation::VideoMemory;
-
-  // Solid PATCOPY without clipping: the colour word is the solid source.
-  if (rop3 == 0xF0 && pbo->iSolidColor != 0xFFFFFFFF && targetInVideo &&
-      call.Complexity == DC_TRIVIAL) {
-    PDEV* pdev = target->Pdev;
-    const OffscreenNode* node = target->Node();
-    CommandSetup setup;
-    SetupStart(&setup, GE_OP_RECT_FORWARD | GeRop(0xCC));
-    if (BaseWord(node)) SetupDestination(&setup, GE_DST_PRIMARY_NEW, BaseWord(node), node->Descriptor);
-    SetupColor(&setup, pbo->iSolidColor);
-    ULONG* p = BeginCommand(pdev, setup, 6);
-    *p++ = GePoint(trg->left, trg->top);
-    *p++ = GeSize(trg->right - trg->left, trg->bottom - trg->top);
-    EndCommand(pdev, p);
-    if (pdev->ChipId == ChipVariantC && (pdev->AttributeFlags & AttrWaitAfterDraw))
-      WaitForEngineIdle(pdev);
-    return TRUE;
-  }
 
   const ULONG cls = RopClassTable[rop3];
   if (cls == RopNone)

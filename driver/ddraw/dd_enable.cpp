@@ -2,7 +2,9 @@
 // manage, the callback tables, and a client's view of video memory.
 #include "core/entry_points.h"
 #include "core/miniport.h"
+#include "ddraw/dd_overlay.h"
 #include "ddraw/dd_surface.h"
+#include "ddraw/panel.h"
 #include "ddraw/overlay_unit.h"
 #include "heap/device_bitmap.h"
 #include "heap/heap.h"
@@ -139,6 +141,14 @@ extern "C" BOOL DrvEnableDirectDraw(DHPDEV dhpdev, DD_CALLBACKS* pCallBacks,
   pSurfaceCallBacks->dwFlags = DDHAL_SURFCB32_DESTROYSURFACE | DDHAL_SURFCB32_FLIP |
                                DDHAL_SURFCB32_LOCK | DDHAL_SURFCB32_UNLOCK | DDHAL_SURFCB32_BLT |
                                DDHAL_SURFCB32_GETBLTSTATUS | DDHAL_SURFCB32_GETFLIPSTATUS;
+  if (pdev->AttributeFlags & AttrOverlay) {
+    pSurfaceCallBacks->SetColorKey = SetColorKey;
+    pSurfaceCallBacks->UpdateOverlay = UpdateOverlay;
+    pSurfaceCallBacks->SetOverlayPosition = SetOverlayPosition;
+    pSurfaceCallBacks->dwFlags |= DDHAL_SURFCB32_SETCOLORKEY | DDHAL_SURFCB32_UPDATEOVERLAY |
+                                  DDHAL_SURFCB32_SETOVERLAYPOSITION;
+    if (pdev->AttributeFlags & AttrOverlayUnitAtEnable) ApplyDisplayAdjustments(pdev);
+  }
   return TRUE;
 }
 

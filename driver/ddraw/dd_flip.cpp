@@ -6,6 +6,7 @@
 #include "core/registers.h"
 #include "ddraw/dd_surface.h"
 #include "ddraw/overlay_registers.h"
+#include "ddraw/overlay_shadow.h"
 #include "engine/cmdbuf.h"
 
 namespace {
@@ -79,8 +80,12 @@ DWORD APIENTRY Flip(PDD_FLIPDATA data) {
       return DDHAL_DRIVER_HANDLED;
     }
     WriteReg(pdev, RegPrimaryAddress0, address);
-  } else if ((caps & DDSCAPS_OVERLAY) && current->lpGbl->fpVidMem == pdev->OverlaySurface) {
-    pdev->OverlaySurface = ULONG(target->lpGbl->fpVidMem);
+  } else if ((caps & DDSCAPS_OVERLAY) && pdev->OverlaySurface != 0 &&
+             SurfaceOffset(current) == pdev->OverlaySurface) {
+    // The overlay goes on showing the same rectangle of the new memory; the
+    // shadow follows, so that a re-placement on the panel keeps it.
+    pdev->OverlaySurface = address;
+    pdev->OverlayShadow[ShadowAddress] = address + pdev->OverlayStartOffset;
     WriteReg(pdev, RegOverlayAddress0, address + pdev->OverlayStartOffset);
   }
   pdev->FlipTime = Counter();

@@ -2,6 +2,7 @@
 // in the linear layout DirectDraw's heap manager places them in whole screen
 // lines; in the tiled layout the driver allocates them from the offscreen
 // heap and shows them through a tiled window.
+#include "ddraw/dd_overlay.h"
 #include "ddraw/dd_surface.h"
 #include "ddraw/overlay_unit.h"
 #include "heap/heap.h"
@@ -198,6 +199,7 @@ HRESULT RequestBlock(PDEV* pdev, DD_CREATESURFACEDATA* data, DD_SURFACE_GLOBAL* 
 void FreeSurfaceRecord(PDEV* pdev, DD_SURFACE_LOCAL* local) {
   auto* priv = PrivateOf(local);
   if (priv == nullptr) return;
+  ForgetOverlaySurface(pdev, local);
   ReleaseWindowsOfSurface(pdev, priv);
   if (priv->Node != nullptr) OffscreenFree(pdev, priv->Node);
   EngFreeMem(priv);

@@ -102,15 +102,18 @@ ULONG PanelMapY(const PDEV* pdev, ULONG y) {
 ULONG PanelMapWidth(const PDEV* pdev, ULONG w) { return Map(pdev->PanelScale.Horizontal, w); }
 ULONG PanelMapHeight(const PDEV* pdev, ULONG h) { return Map(pdev->PanelScale.Vertical, h); }
 
-// A zero displayed size (no overlay placed yet) keeps the 1:1 step.
+// The step source / shown in 1.15 fixed point, truncated, from exact
+// 64-bit integer arithmetic (a floating-point quotient can land a hair
+// below a whole step). A zero displayed size (no overlay placed yet) keeps
+// the 1:1 step.
 ULONG OverlayHScaleWord(ULONG sourceWidth, ULONG scaledWidth) {
   if (sourceWidth == scaledWidth || scaledWidth == 0) return 0x8000;
-  return ULONG(double(sourceWidth) / double(scaledWidth) * 32768.0) & 0xFFFF;
+  return ULONG(ULONGLONG(sourceWidth) * 32768 / scaledWidth) & 0xFFFF;
 }
 ULONG OverlayVScaleWord(const PDEV* pdev, ULONG sourceHeight, ULONG scaledHeight) {
   if (sourceHeight == scaledHeight || scaledHeight == 0) return 0x8000;
   ULONG mask = pdev->ChipId == ChipVariantC ? 0xFFFFF : 0xFFFF;
-  return ULONG(double(sourceHeight) / double(scaledHeight) * 32768.0) & mask;
+  return ULONG(ULONGLONG(sourceHeight) * 32768 / scaledHeight) & mask;
 }
 
 void ScalePanelPosition(PDEV* pdev, LONG x, LONG y) {

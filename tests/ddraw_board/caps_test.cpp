@@ -88,18 +88,26 @@ TEST(DirectDrawCaps, RecordsPerChipModeAndAttributes) {
 }
 
 TEST(DirectDrawCaps, CallbackTablesAndFlags) {
-  DirectDrawSession s({Chip::B, 640, 480, 16, 60});
-  ASSERT_TRUE(s.ok());
-  const DD_CALLBACKS& cb = s.dd().callbacks();
-  const DD_SURFACECALLBACKS& scb = s.dd().surfaceCallbacks();
-  EXPECT_EQ(cb.dwFlags, 0x800000B2u);
-  EXPECT_TRUE(cb.CreateSurface && cb.WaitForVerticalBlank && cb.CanCreateSurface && cb.GetScanLine &&
-              cb.MapMemory);
-  EXPECT_FALSE(cb.DestroyDriver || cb.SetColorKey || cb.SetMode || cb.CreatePalette);
-  EXPECT_EQ(scb.dwFlags, 0x33Bu);
-  EXPECT_TRUE(scb.DestroySurface && scb.Flip && scb.Lock && scb.Unlock && scb.Blt && scb.GetBltStatus &&
-              scb.GetFlipStatus);
-  EXPECT_FALSE(scb.SetColorKey || scb.UpdateOverlay || scb.SetOverlayPosition || scb.SetClipList);
+  // Overlays exist up to 1280 pixels: 1600 x 1200 has none.
+  for (ModeCase m : {ModeCase{Chip::B, 640, 480, 16, 60}, ModeCase{Chip::B, 1600, 1200, 8, 60}}) {
+    SCOPED_TRACE(m.width);
+    const bool overlay = m.width <= 1280;
+    DirectDrawSession s(m);
+    ASSERT_TRUE(s.ok());
+    const DD_CALLBACKS& cb = s.dd().callbacks();
+    const DD_SURFACECALLBACKS& scb = s.dd().surfaceCallbacks();
+    EXPECT_EQ(cb.dwFlags, 0x800000B2u);
+    EXPECT_TRUE(cb.CreateSurface && cb.WaitForVerticalBlank && cb.CanCreateSurface &&
+                cb.GetScanLine && cb.MapMemory);
+    EXPECT_FALSE(cb.DestroyDriver || cb.SetColorKey || cb.SetMode || cb.CreatePalette);
+    EXPECT_EQ(scb.dwFlags, overlay ? 0xF7Bu : 0x33Bu);
+    EXPECT_TRUE(scb.DestroySurface && scb.Flip && scb.Lock && scb.Unlock && scb.Blt &&
+                scb.GetBltStatus && scb.GetFlipStatus);
+    EXPECT_EQ(scb.SetColorKey != nullptr, overlay);
+    EXPECT_EQ(scb.UpdateOverlay != nullptr, overlay);
+    EXPECT_EQ(scb.SetOverlayPosition != nullptr, overlay);
+    EXPECT_FALSE(scb.SetClipList || scb.AddAttachedSurface || scb.SetPalette);
+  }
 }
 
 TEST(DirectDrawCaps, LinearHeapIsReportedTwiceFromOneAllocation) {

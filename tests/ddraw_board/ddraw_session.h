@@ -32,7 +32,9 @@ inline const char* ChipLetter(z9::miniport::Chip chip) {
 
 class DirectDrawSession {
  public:
-  explicit DirectDrawSession(const ModeCase& mode) : world_(Config(mode.chip)) {
+  explicit DirectDrawSession(const ModeCase& mode) : DirectDrawSession(mode, Config(mode.chip)) {}
+  DirectDrawSession(const ModeCase& mode, const z9::miniport::MiniportConfig& config)
+      : world_(config) {
     std::string error;
     if (!world_.Start(&error)) {
       ADD_FAILURE() << error;

@@ -41,7 +41,11 @@ class CommandGenerator {
   std::vector<uint32_t> Batch(uint32_t pitchPixels) {
     std::vector<uint32_t> w;
     const uint32_t n = 1 + Below(4);
-    for (uint32_t i = 0; i < n; ++i) Command(pitchPixels, &w);
+    for (uint32_t i = 0; i < n; ++i) {
+      Command(pitchPixels, &w);
+      // Batches are padded with no-ops.
+      while (Below(3) == 0) w.push_back(GE_NOP);
+    }
     return w;
   }
 

@@ -18,17 +18,21 @@ constexpr const char* kFooter =
     "        10x10, 100x100 and 500x500, 32 and 16 bpp, at random places, beside\n"
     "        a plain CPU loop doing the same work on the same rows (memset,\n"
     "        memcpy, D = P xor D with the colour in a register, pattern rows):\n"
-    "          fill 500x500 32bpp engine 95.0 us (2632 Mpix/s) baseline ...\n"
+    "          fill 500x500 32bpp engine 11.4 us (21916 Mpix/s) baseline ...\n"
     "stack   the drawing operations through the whole stack: the front end and\n"
     "        the driver on an emulated board, the driver's entry points called\n"
     "        directly with prepared objects, the software reference, and pixman\n"
     "        where it has the operation; each picture is checked against the\n"
     "        reference before it is timed:\n"
-    "          fill 100x100 32bpp driver 8.1 us reference 9.6 us pixman 2.7 us ...\n\n"
+    "          fill 100x100 32bpp driver 3.0 us reference 971.3 ns pixman 479.5 ns ...\n"
+    "        (text: WxH is characters x 1); see docs/benchmarks.md\n\n"
     "--calls N is the fixed-count mode: each side of each case runs N times\n"
     "between callgrind's zero and dump requests, untimed; run as\n"
-    "  valgrind --tool=callgrind z9sim bench ... --calls N\n"
-    "and read the dumps with scripts/callgrind-split.";
+    "  valgrind --tool=callgrind --instr-atstart=no z9sim bench ... --calls N\n"
+    "and read the dumps with scripts/callgrind-split.\n\n"
+    "Cases run one at a time, never in parallel, so that no measurement shares\n"
+    "the machine with another; on a terminal a progress line shows cases done,\n"
+    "rate and time left.";
 
 struct BenchArgs {
   z9sim::bench::Options options;

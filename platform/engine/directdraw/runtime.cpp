@@ -13,6 +13,11 @@ namespace {
 // so a flip or a blit ends long before.
 constexpr int kMaxRetries = 200000;
 
+// DD_SURFACE_LOCAL.dwFlags: which keys the surface carries.
+constexpr DWORD kHasDestOverlayKey = 0x100;
+constexpr DWORD kHasSourceOverlayKey = 0x400;
+constexpr DWORD kHasSourceBltKey = 0x800;
+
 DWORD AlignUp(DWORD value, DWORD alignment) {
   return alignment > 1 ? (value + alignment - 1) / alignment * alignment : value;
 }
@@ -244,7 +249,9 @@ HRESULT DirectDraw::Place(std::vector<DirectDrawSurface*>& made, const SurfaceRe
       bytes = uint64_t(s->global.dwBlockSizeX) * s->global.dwBlockSizeY;
     } else {
       // Back buffers of the primary are shown with the display's pitch.
-      const DWORD pitch = s->front != nullptr
+      const bool primaryChain =
+          s->front != nullptr && (s->front->local.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE);
+      const DWORD pitch = primaryChain
                               ? DWORD(halInfo_.vmiData.lDisplayPitch)
                               : AlignUp(s->width() * s->bytesPerPixel(),
                                         std::max<DWORD>(halInfo_.vmiData.dwOffscreenAlign, 4));
@@ -279,9 +286,11 @@ DirectDrawSurface* DirectDraw::Create(const SurfaceRequest& request, HRESULT* re
     return nullptr;
   }
   const VIDEOMEMORYINFO& vmi = halInfo_.vmiData;
-  const DWORD count = primary ? 1 + request.backBuffers : 1;
+  // Primary and overlay surfaces may come with back buffers to flip with.
+  const bool chain = primary || (request.caps & DDSCAPS_OVERLAY);
+  const DWORD count = chain ? 1 + request.backBuffers : 1;
   DWORD caps = request.caps;
-  if (primary && request.backBuffers > 0) caps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  if (chain && request.backBuffers > 0) caps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
   std::vector<std::unique_ptr<DirectDrawSurface>> owned;
   std::vector<DirectDrawSurface*> made;
   std::vector<PDD_SURFACE_LOCAL> list;
@@ -293,6 +302,7 @@ DirectDrawSurface* DirectDraw::Create(const SurfaceRequest& request, HRESULT* re
         i == 0 ? caps | (count > 1 ? DWORD(DDSCAPS_FRONTBUFFER) : 0u)
                : (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | DDSCAPS_BACKBUFFER;
     s->local.ddckCKSrcBlt = request.sourceKey;
+    if (request.hasSourceKey) s->local.dwFlags |= kHasSourceBltKey;
     s->global.wWidth = primary ? vmi.dwDisplayWidth : request.width;
     s->global.wHeight = primary ? vmi.dwDisplayHeight : request.height;
     s->global.ddpfSurface = request.hasFormat && !primary ? request.format : vmi.ddpfDisplay;
@@ -514,6 +524,59 @@ HRESULT DirectDraw::Flip(DirectDrawSurface* front, DWORD flags) {
   for (size_t i = 0; i + 1 < chain.size(); ++i) GiveMemory(chain[i], TakeMemory(chain[i + 1]));
   GiveMemory(chain.back(), std::move(first));
   return DD_OK;
+}
+
+HRESULT DirectDraw::SetColorKey(DirectDrawSurface* s, DWORD flags, const DDCOLORKEY& key) {
+  if (s->lost) return DDERR_SURFACELOST;
+  // The surface keeps its keys; the driver is told of overlay keys.
+  if (flags & DDCKEY_SRCBLT) {
+    s->local.ddckCKSrcBlt = key;
+    s->local.dwFlags |= kHasSourceBltKey;
+  } else if (flags & DDCKEY_DESTOVERLAY) {
+    s->local.ddckCKDestOverlay = key;
+    s->local.dwFlags |= kHasDestOverlayKey;
+  } else if (flags & DDCKEY_SRCOVERLAY) {
+    s->local.ddckCKSrcOverlay = key;
+    s->local.dwFlags |= kHasSourceOverlayKey;
+  } else {
+    return DDERR_INVALIDPARAMS;
+  }
+  if (!(surfaceCallbacks_.dwFlags & DDHAL_SURFCB32_SETCOLORKEY)) return DD_OK;
+  DD_SETCOLORKEYDATA data = {&ddGlobal_, &s->local, flags, key, DD_OK, nullptr};
+  if (surfaceCallbacks_.SetColorKey(&data) != DDHAL_DRIVER_HANDLED) return DD_OK;
+  return data.ddRVal;
+}
+
+HRESULT DirectDraw::UpdateOverlay(DirectDrawSurface* overlay, const RECTL* srcRect,
+                                  DirectDrawSurface* dst, const RECTL* dstRect, DWORD flags,
+                                  const DDOVERLAYFX* fx) {
+  if (overlay->lost || (dst && dst->lost)) return DDERR_SURFACELOST;
+  if (!(overlay->local.ddsCaps.dwCaps & DDSCAPS_OVERLAY)) return DDERR_INVALIDPARAMS;
+  if (!(surfaceCallbacks_.dwFlags & DDHAL_SURFCB32_UPDATEOVERLAY)) return DDERR_UNSUPPORTED;
+  DD_UPDATEOVERLAYDATA data = {};
+  data.lpDD = &ddGlobal_;
+  data.lpDDSrcSurface = &overlay->local;
+  data.lpDDDestSurface = dst ? &dst->local : nullptr;
+  data.rSrc = srcRect ? *srcRect : Whole(overlay);
+  data.rDest = dstRect ? *dstRect
+                       : RECTL{0, 0, LONG(halInfo_.vmiData.dwDisplayWidth),
+                               LONG(halInfo_.vmiData.dwDisplayHeight)};
+  data.dwFlags = flags;
+  if (fx) data.overlayFX = *fx;
+  data.ddRVal = DD_OK;
+  if (surfaceCallbacks_.UpdateOverlay(&data) != DDHAL_DRIVER_HANDLED) return DDERR_UNSUPPORTED;
+  if (data.ddRVal == DD_OK) overlay->local.rcOverlaySrc = data.rSrc;
+  return data.ddRVal;
+}
+
+HRESULT DirectDraw::SetOverlayPosition(DirectDrawSurface* overlay, DirectDrawSurface* dst, LONG x,
+                                       LONG y) {
+  if (overlay->lost) return DDERR_SURFACELOST;
+  if (!(surfaceCallbacks_.dwFlags & DDHAL_SURFCB32_SETOVERLAYPOSITION)) return DDERR_UNSUPPORTED;
+  DD_SETOVERLAYPOSITIONDATA data = {&ddGlobal_, &overlay->local, dst ? &dst->local : nullptr,
+                                    x, y, DD_OK, nullptr};
+  if (surfaceCallbacks_.SetOverlayPosition(&data) != DDHAL_DRIVER_HANDLED) return DDERR_UNSUPPORTED;
+  return data.ddRVal;
 }
 
 HRESULT DirectDraw::GetFlipStatus(DirectDrawSurface* s, DWORD flags) {

@@ -50,8 +50,9 @@ struct SurfaceRequest {
   DWORD width = 0, height = 0;          // ignored for the primary
   bool hasFormat = false;
   DDPIXELFORMAT format{};  // without hasFormat, the display's
-  DWORD backBuffers = 0;   // primary flipping chain: back buffers behind the front
+  DWORD backBuffers = 0;   // primary or overlay flipping chain: back buffers behind the front
   DDCOLORKEY sourceKey{};  // the surface's source colour key (DDBLT_KEYSRC)
+  bool hasSourceKey = false;
 };
 
 // A locked surface: where the client reads and writes, through the bus
@@ -105,6 +106,13 @@ class DirectDraw {
   HRESULT GetFlipStatus(DirectDrawSurface* surface, DWORD flags);
   HRESULT GetBltStatus(DirectDrawSurface* surface, DWORD flags);
   HRESULT WaitForVerticalBlank(DWORD flags, BOOL* inVerticalBlank);
+  // Overlays. Rectangles null mean the whole source and the whole screen.
+  HRESULT UpdateOverlay(DirectDrawSurface* overlay, const RECTL* srcRect, DirectDrawSurface* dst,
+                        const RECTL* dstRect, DWORD flags, const DDOVERLAYFX* fx);
+  HRESULT SetOverlayPosition(DirectDrawSurface* overlay, DirectDrawSurface* dst, LONG x, LONG y);
+  // Keeps the key on the surface (DDCKEY_SRCBLT, _DESTOVERLAY or _SRCOVERLAY)
+  // and tells the driver.
+  HRESULT SetColorKey(DirectDrawSurface* surface, DWORD flags, const DDCOLORKEY& key);
   HRESULT GetScanLine(DWORD* line);
 
   // A mode switch through the device: every surface is lost and DirectDraw
