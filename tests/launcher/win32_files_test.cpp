@@ -168,9 +168,9 @@ TEST_F(Win32Files, TextModeWritesCrLfAndReadsUpToCtrlZ) {
   EXPECT_EQ(ReadFile("c/out.txt"), "a\nb\nc\r\n");
 
   Case reads[] = {
-      {"r", "x\ny\rz", std::string("x\r\ny\rz\x1aQ\r\n", 12)},
+      {"r", "x\ny\rz", std::string("x\r\ny\rz") + '\x1a' + "Q\r\n"},
       {"r", "\r", "\r"},
-      {"rb", std::string("x\r\n\x1aQ", 6), std::string("x\r\n\x1aQ", 6)},
+      {"rb", std::string("x\r\n") + '\x1a' + "Q", std::string("x\r\n") + '\x1a' + "Q"},
   };
   for (const Case& c : reads) {
     WriteFile("c/in.txt", c.bytes);

@@ -274,7 +274,7 @@ def main():
     parser.add_argument("--wine")
     parser.add_argument("--template")
     parser.add_argument("--only")
-    parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
+    parser.add_argument("--jobs", type=int, default=min(16, os.cpu_count() or 1))
     opts = parser.parse_args()
     for key in ("jwlaunch", "installer", "z9mode", "wine", "template"):
         if getattr(opts, key):

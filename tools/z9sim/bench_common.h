@@ -12,6 +12,7 @@
 #include <valgrind/callgrind.h>
 
 #include "miniport/config.h"
+#include "progress.h"
 
 namespace z9sim::bench {
 
@@ -25,7 +26,13 @@ struct Options {
   std::string filter;  // only cases whose name contains this
   uint32_t seed = 1;
   z9::miniport::Chip chip = z9::miniport::Chip::B;  // bench stack
+  Progress* progress = nullptr;  // the progress line on a terminal
 };
+
+// Clears the progress line before a result or a message is printed.
+inline void BeforeOutput(const Options& options) {
+  if (options.progress) options.progress->Clear();
+}
 
 // Time per call over several rounds: min, median and max.
 struct Spread {

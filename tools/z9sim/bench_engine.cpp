@@ -148,96 +148,111 @@ int BenchEngine(const Options& options) {
   if (options.csv && !options.calls)
     std::printf("op,size,bpp,engine_min_s,engine_median_s,engine_max_s,baseline_min_s,"
                 "baseline_median_s,baseline_max_s,ratio\n");
+  struct Selected {
+    Op op;
+    uint32_t size, bpp;
+  };
+  std::vector<Selected> selected;
   for (Op op : ops)
     for (uint32_t size : sizes)
       for (uint32_t bpp : depths) {
         char name[64];
         std::snprintf(name, sizeof name, "%s %ux%u %ubpp", OpName(op), size, size, bpp);
-        if (!options.filter.empty() && std::string(name).find(options.filter) == std::string::npos)
-          continue;
-        engine.SetGlobalDescriptor(0, kScreenW | bpp << 16 | 9);
-        const uint32_t bytesPerPixel = bpp / 8;
-        const uint32_t pitch = kScreenW * bytesPerPixel;
-        const uint32_t rowBytes = size * bytesPerPixel;
-        const std::vector<Place> places = Places(size, options.seed);
-        std::vector<std::vector<uint32_t>> commands;
-        for (const Place& p : places) commands.push_back(Command(op, size, p));
-        const std::vector<uint8_t> patternRows = PatternRows(size, bytesPerPixel);
-        uint8_t* base = mem.data();
-        const uint32_t colour = Replicate(kColour, bytesPerPixel);
-        const uint32_t faultsBefore = engine.Faults();
-
-        uint32_t ei = 0, bi = 0;
-        auto runEngine = [&] {
-          const std::vector<uint32_t>& w = commands[ei++ % kPlaces];
-          engine.Execute(w.data(), w.size());
-        };
-        // The baselines: the best plain loop for the same pixels.
-        auto fillRows = [&] {
-          const Place& p = places[bi++ % kPlaces];
-          uint8_t* d = base + p.dy * pitch + p.dx * bytesPerPixel;
-          for (uint32_t y = 0; y < size; ++y, d += pitch) std::memset(d, 0x56, rowBytes);
-        };
-        auto copyRows = [&] {
-          const Place& p = places[bi++ % kPlaces];
-          uint8_t* d = base + p.dy * pitch + p.dx * bytesPerPixel;
-          const uint8_t* s = base + p.sy * pitch + p.sx * bytesPerPixel;
-          for (uint32_t y = 0; y < size; ++y, d += pitch, s += pitch) std::memcpy(d, s, rowBytes);
-        };
-        auto xorRows = [&] {
-          const Place& p = places[bi++ % kPlaces];
-          XorRows(base + p.dy * pitch + p.dx * bytesPerPixel, pitch, size, rowBytes, colour);
-        };
-        // Pattern: each row written from its expanded pattern row (the
-        // engine writes and does not read for P copy).
-        auto patternCopyRows = [&] {
-          const Place& p = places[bi++ % kPlaces];
-          uint8_t* d = base + p.dy * pitch + p.dx * bytesPerPixel;
-          for (uint32_t y = 0; y < size; ++y, d += pitch)
-            std::memcpy(d, PatternRow(patternRows, p, y, bytesPerPixel), rowBytes);
-        };
-        auto patternXorRows = [&] {
-          const Place& p = places[bi++ % kPlaces];
-          uint8_t* d = base + p.dy * pitch + p.dx * bytesPerPixel;
-          for (uint32_t y = 0; y < size; ++y, d += pitch)
-            XorRow(d, PatternRow(patternRows, p, y, bytesPerPixel), rowBytes);
-        };
-        std::function<void()> baseline;
-        switch (op) {
-          case Op::Fill: baseline = fillRows; break;
-          case Op::Copy: baseline = copyRows; break;
-          case Op::Rop5A:
-          case Op::Rop66:
-          case Op::Rop88: baseline = xorRows; break;
-          case Op::Pattern: baseline = patternCopyRows; break;
-          case Op::PatternXor: baseline = patternXorRows; break;
-        }
-        if (options.calls) {
-          CountedCalls(std::string(name) + " engine", options.calls, runEngine);
-          CountedCalls(std::string(name) + " baseline", options.calls, baseline);
-          std::printf("%s counted %u calls\n", name, options.calls);
-        } else {
-          std::vector<std::function<void()>> sides{runEngine, baseline};
-          const std::vector<Spread> t = Interleaved(sides, rounds, seconds);
-          const double pixels = double(size) * size;
-          const double engineRate = pixels / t[0].min / 1e6;
-          const double baseRate = pixels / t[1].min / 1e6;
-          if (options.csv)
-            std::printf("%s,%u,%u,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g,%.3f\n", OpName(op), size, bpp,
-                        t[0].min, t[0].median, t[0].max, t[1].min, t[1].median, t[1].max,
-                        engineRate / baseRate);
-          else
-            std::printf("%s engine %s (%.0f Mpix/s) baseline %s (%.0f Mpix/s) ratio %.2f\n", name,
-                        FormatTime(t[0].min).c_str(), engineRate, FormatTime(t[1].min).c_str(),
-                        baseRate, engineRate / baseRate);
-        }
-        std::fflush(stdout);
-        if (engine.Faults() != faultsBefore) {
-          std::fprintf(stderr, "z9sim bench: the engine refused the %s command\n", OpName(op));
-          return 1;
-        }
-        g_sink = mem[12345];
+        if (options.filter.empty() || std::string(name).find(options.filter) != std::string::npos)
+          selected.push_back({op, size, bpp});
       }
+  Progress progress("bench", selected.size(), "cases");
+  size_t done = 0;
+  for (const auto& [op, size, bpp] : selected) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s %ux%u %ubpp", OpName(op), size, size, bpp);
+    engine.SetGlobalDescriptor(0, kScreenW | bpp << 16 | 9);
+    const uint32_t bytesPerPixel = bpp / 8;
+    const uint32_t pitch = kScreenW * bytesPerPixel;
+    const uint32_t rowBytes = size * bytesPerPixel;
+    const std::vector<Place> places = Places(size, options.seed);
+    std::vector<std::vector<uint32_t>> commands;
+    for (const Place& p : places) commands.push_back(Command(op, size, p));
+    const std::vector<uint8_t> patternRows = PatternRows(size, bytesPerPixel);
+    uint8_t* base = mem.data();
+    const uint32_t colour = Replicate(kColour, bytesPerPixel);
+    const uint32_t faultsBefore = engine.Faults();
+
+    uint32_t ei = 0, bi = 0;
+    auto runEngine = [&] {
+      const std::vector<uint32_t>& w = commands[ei++ % kPlaces];
+      engine.Execute(w.data(), w.size());
+    };
+    // The baselines: the best plain loop for the same pixels.
+    auto fillRows = [&] {
+      const Place& p = places[bi++ % kPlaces];
+      uint8_t* d = base + p.dy * pitch + p.dx * bytesPerPixel;
+      for (uint32_t y = 0; y < size; ++y, d += pitch) std::memset(d, 0x56, rowBytes);
+    };
+    auto copyRows = [&] {
+      const Place& p = places[bi++ % kPlaces];
+      uint8_t* d = base + p.dy * pitch + p.dx * bytesPerPixel;
+      const uint8_t* s = base + p.sy * pitch + p.sx * bytesPerPixel;
+      for (uint32_t y = 0; y < size; ++y, d += pitch, s += pitch) std::memcpy(d, s, rowBytes);
+    };
+    auto xorRows = [&] {
+      const Place& p = places[bi++ % kPlaces];
+      XorRows(base + p.dy * pitch + p.dx * bytesPerPixel, pitch, size, rowBytes, colour);
+    };
+    // Pattern: each row written from its expanded pattern row (the
+    // engine writes and does not read for P copy).
+    auto patternCopyRows = [&] {
+      const Place& p = places[bi++ % kPlaces];
+      uint8_t* d = base + p.dy * pitch + p.dx * bytesPerPixel;
+      for (uint32_t y = 0; y < size; ++y, d += pitch)
+        std::memcpy(d, PatternRow(patternRows, p, y, bytesPerPixel), rowBytes);
+    };
+    auto patternXorRows = [&] {
+      const Place& p = places[bi++ % kPlaces];
+      uint8_t* d = base + p.dy * pitch + p.dx * bytesPerPixel;
+      for (uint32_t y = 0; y < size; ++y, d += pitch)
+        XorRow(d, PatternRow(patternRows, p, y, bytesPerPixel), rowBytes);
+    };
+    std::function<void()> baseline;
+    switch (op) {
+      case Op::Fill: baseline = fillRows; break;
+      case Op::Copy: baseline = copyRows; break;
+      case Op::Rop5A:
+      case Op::Rop66:
+      case Op::Rop88: baseline = xorRows; break;
+      case Op::Pattern: baseline = patternCopyRows; break;
+      case Op::PatternXor: baseline = patternXorRows; break;
+    }
+    if (options.calls) {
+      CountedCalls(std::string(name) + " engine", options.calls, runEngine);
+      CountedCalls(std::string(name) + " baseline", options.calls, baseline);
+      progress.Clear();
+      std::printf("%s counted %u calls\n", name, options.calls);
+    } else {
+      std::vector<std::function<void()>> sides{runEngine, baseline};
+      const std::vector<Spread> t = Interleaved(sides, rounds, seconds);
+      const double pixels = double(size) * size;
+      const double engineRate = pixels / t[0].min / 1e6;
+      const double baseRate = pixels / t[1].min / 1e6;
+      progress.Clear();
+      if (options.csv)
+        std::printf("%s,%u,%u,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g,%.3f\n", OpName(op), size, bpp,
+                    t[0].min, t[0].median, t[0].max, t[1].min, t[1].median, t[1].max,
+                    engineRate / baseRate);
+      else
+        std::printf("%s engine %s (%.0f Mpix/s) baseline %s (%.0f Mpix/s) ratio %.2f\n", name,
+                    FormatTime(t[0].min).c_str(), engineRate, FormatTime(t[1].min).c_str(),
+                    baseRate, engineRate / baseRate);
+    }
+    std::fflush(stdout);
+    if (engine.Faults() != faultsBefore) {
+      progress.Clear();
+      std::fprintf(stderr, "z9sim bench: the engine refused the %s command\n", OpName(op));
+      return 1;
+    }
+    g_sink = mem[12345];
+    progress.Update(++done);
+  }
   return 0;
 }
 

@@ -684,6 +684,7 @@ struct Runner {
   int failures = 0;
 
   void Fail(const std::string& name, const std::string& what) {
+    BeforeOutput(options);
     std::fprintf(stderr, "z9sim bench: %s: %s\n", name.c_str(), what.c_str());
     ++failures;
   }
@@ -816,6 +817,7 @@ struct Runner {
       CountedCalls(name + " reference", options.calls, referenceSide);
       if (direct.available) CountedCalls(name + " direct", options.calls, directSide);
       if (px.available) CountedCalls(name + " pixman", options.calls, pixmanSide);
+      BeforeOutput(options);
       std::printf("%s counted %u calls per side, %s\n", name.c_str(), options.calls, countText);
       std::fflush(stdout);
       return;
@@ -828,6 +830,7 @@ struct Runner {
     size_t k = 2;
     if (direct.available) tDirect = t[k++];
     if (px.available) tPx = t[k++];
+    BeforeOutput(options);
     if (options.csv) {
       std::printf("%s,%ld,%ld,%u,%s,%s,%s,%s,%s,%s,%s,%.2f,%.2f,%.2f\n", c.OpText().c_str(),
                   static_cast<long>(c.w), static_cast<long>(c.h), c.bpp, CsvCells(tDrv).c_str(),
@@ -856,13 +859,23 @@ int BenchStack(const Options& options) {
                 "pixman_median_s,pixman_max_s,direct_min_s,direct_median_s,direct_max_s,"
                 "driver_per_reference,driver_per_pixman,direct_per_pixman,commands,kicks,"
                 "fallbacks\n");
-  Runner runner{options};
+  std::vector<std::vector<Case>> selected;
+  size_t total = 0;
   for (uint32_t bpp : {8u, 16u, 32u}) {
-    std::vector<Case> cases;
+    std::vector<Case>& cases = selected.emplace_back();
     for (const Case& c : Cases(bpp))
       if (options.filter.empty() || c.Name().find(options.filter) != std::string::npos)
         cases.push_back(c);
+    total += cases.size();
+  }
+  Progress progress("bench", total, "cases");
+  Options shown = options;
+  shown.progress = &progress;
+  Runner runner{shown};
+  size_t done = 0;
+  for (const std::vector<Case>& cases : selected) {
     if (cases.empty()) continue;
+    const uint32_t bpp = cases.front().bpp;
     Stage st;
     st.bpp = bpp;
     const ModeChoice mode{static_cast<uint32_t>(kScreenW), static_cast<uint32_t>(kScreenH), bpp, 60};
@@ -878,12 +891,16 @@ int BenchStack(const Options& options) {
     st.refSmall = Font::Open("DejaVuSans.ttf", 8, &error);
     if (!st.drvFont || !st.refFont || !st.drvSmall || !st.refSmall)
       return Fail("bench", kExitFailure, "no font: " + error);
-    for (const Case& c : cases) runner.RunCase(st, c);
+    for (const Case& c : cases) {
+      runner.RunCase(st, c);
+      progress.Update(++done);
+    }
     if (board.Faults().Total())
       runner.Fail(std::to_string(bpp) + " bpp", "the board counted " +
                                                     std::to_string(board.Faults().Total()) +
                                                     " faults");
   }
+  progress.Clear();
   if (runner.failures)
     std::fprintf(stderr, "z9sim bench: %d cases failed their checks\n", runner.failures);
   return runner.failures ? kExitFailure : kExitOk;

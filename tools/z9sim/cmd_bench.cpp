@@ -29,7 +29,10 @@ constexpr const char* kFooter =
     "--calls N is the fixed-count mode: each side of each case runs N times\n"
     "between callgrind's zero and dump requests, untimed; run as\n"
     "  valgrind --tool=callgrind --instr-atstart=no z9sim bench ... --calls N\n"
-    "and read the dumps with scripts/callgrind-split.";
+    "and read the dumps with scripts/callgrind-split.\n\n"
+    "Cases run one at a time, never in parallel, so that no measurement shares\n"
+    "the machine with another; on a terminal a progress line shows cases done,\n"
+    "rate and time left.";
 
 struct BenchArgs {
   z9sim::bench::Options options;
