@@ -7,13 +7,6 @@
 namespace {
 
 constexpr ULONG kGlyphBitsLimit = kMaxCommandWords - 10;
-constexpr ULONG kClipBatch = 50;
-
-struct ClipBatch {
-  ULONG c;
-  RECTL rects[kClipBatch];
-};
-
 ULONG GlyphWords(LONG cx, LONG cy) { return ((ULONG(cx) + 7) / 8 * ULONG(cy) + 3) / 4; }
 
 ULONG* CopyBits(ULONG* p, const GLYPHBITS* gb, ULONG n) {

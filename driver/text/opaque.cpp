@@ -4,13 +4,6 @@
 
 namespace {
 
-constexpr ULONG kClipBatch = 50;
-
-struct ClipBatch {
-  ULONG c;
-  RECTL rects[kClipBatch];
-};
-
 }  // namespace
 
 void TextOpaqueRect(PDEV* pdev, const RECTL& r) {

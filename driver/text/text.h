@@ -4,6 +4,13 @@
 
 #include "blt/commands.h"
 
+// Clip rectangles as CLIPOBJ_bEnum fills them, 50 at a time.
+constexpr ULONG kClipBatch = 50;
+struct ClipBatch {
+  ULONG c;
+  RECTL rects[kClipBatch];
+};
+
 constexpr ULONG kGlyphHeader = 0x63CC8260;  // glyph, ROP 0xCC, colour, transparent mono source
 constexpr ULONG kGlyphClippedBits = 0x67006000;  // clipped glyph with a clip rectangle
 

@@ -1,6 +1,7 @@
 #include "blt_rig.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/frontend/picture.h"
 #include "engine/surface.h"
@@ -49,10 +50,14 @@ std::vector<Batch> BltRig::TakeBatches() {
     std::string w;
     while (words >> w) batches.back().words.push_back(uint32_t(std::stoul(w, nullptr, 16)));
   }
+  // Z9_SHOW_COMMANDS=1 prints what the board decoded, for a reader.
+  static const bool show = std::getenv("Z9_SHOW_COMMANDS") != nullptr;
   for (Batch& b : batches) {
     while (!b.words.empty() && b.words.back() == 0xC0000000) b.words.pop_back();
     while (!b.decoded.empty() && b.decoded.back().find("nop") != std::string::npos)
       b.decoded.pop_back();
+    if (show)
+      for (const std::string& line : b.decoded) std::printf("  | %s\n", line.c_str());
   }
   return batches;
 }

@@ -357,3 +357,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace z9test
+
+namespace z9test {
+namespace {
+
+// A destination-only ROP on a line one pixel wide or high, without
+// clipping, waits for the engine after its command (which also empties the
+// deferred-free list); with a clip it does not wait.
+TEST_F(Sequences, ThinDestinationOnlyRopsWithoutClippingWaitForTheEngine) {
+  HostBitmap mask(SIZEL{32, 1}, BMF_1BPP);
+  XlateObject xlate(std::vector<ULONG>{0x00000000, 0x00FFFFFF});
+  BrushObject brush(0x00123456, rig.screen());
+  struct Case {
+    RECTL rect;
+    bool clipped;
+    bool waits;
+  };
+  for (Case c : {Case{{10, 10, 11, 50}, false, true}, Case{{10, 10, 60, 11}, false, true},
+                 Case{{10, 10, 12, 50}, false, false}, Case{{10, 10, 11, 50}, true, false}}) {
+    POINTL from{0, 0};
+    // A temporary area of a 0xE2 fill waits on the deferred-free list.
+    ASSERT_TRUE(rig.BitBlt(rig.screen(), mask.so, nullptr, nullptr, xlate.get(), {0, 0, 4, 1},
+                           &from, brush.get(), nullptr, 0xE2E2));
+    ASSERT_GE(rig.pdev()->DeferredFrees[0], 1u);
+    rig.TakeBatches();
+    ClipObject clip(Region(RECTL{0, 0, 100, 40}), c.rect);
+    if (c.clipped) {
+      ASSERT_EQ(clip.co.iDComplexity, BYTE(DC_RECT));
+    }
+    ASSERT_TRUE(rig.BitBlt(rig.screen(), nullptr, nullptr, c.clipped ? clip.get() : nullptr,
+                           nullptr, c.rect, nullptr, nullptr, nullptr, 0x5555));
+    EXPECT_EQ(rig.TakeBatches().size(), 1u);
+    EXPECT_EQ(rig.pdev()->DeferredFrees[0] == 0, c.waits)
+        << c.rect.left << "," << c.rect.top << "-" << c.rect.right << "," << c.rect.bottom;
+    rig.device().Synchronize(nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace z9test

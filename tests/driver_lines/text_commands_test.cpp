@@ -205,6 +205,12 @@ TEST_F(TextWords, ClippedGlyphsAboveTheSurfaceAndTooLarge) {
   StrObject refused(showing, 0, GlyphDelivery::Array);
   EXPECT_FALSE(TextGlyphsClipped(pdev, refused.get(), &co, kGlyphHeader | kGlyphClippedBits));
   EXPECT_TRUE(Sent().empty());
+  // Glyphs of no width or height send nothing.
+  auto flat = Glyph(0, -5, 0, 5), thin = Glyph(0, -5, 8, 0);
+  GlyphPlacement empty[] = {{1, flat.get(), {10, 20}}, {2, thin.get(), {-4, 20}}};
+  StrObject nothing(empty, 0, GlyphDelivery::Array);
+  EXPECT_TRUE(TextGlyphsClipped(pdev, nothing.get(), &co, kGlyphHeader | kGlyphClippedBits));
+  EXPECT_TRUE(Sent().empty());
   // 2028 words of bits fit with the setup words; 2029 do not.
   for (LONG cy : {8112, 8113}) {
     Forget();

@@ -44,6 +44,23 @@ TEST_P(OnBoard, DegeneratePaths) {
       });
       EXPECT_EQ(stroke.mismatched, 0u) << "stroke " << c.what << (clip ? " clipped" : "");
     }
+    // On a device bitmap between two others: nothing reaches its neighbours.
+    Drawn onBitmap = Draw([&](Canvas& canvas) {
+      z9::frontend::Bitmap before = canvas.CreateDeviceBitmap(SIZEL{120, 40});
+      z9::frontend::Bitmap target = canvas.CreateDeviceBitmap(SIZEL{100, 80});
+      z9::frontend::Bitmap after = canvas.CreateDeviceBitmap(SIZEL{120, 40});
+      for (auto* b : {&before, &target, &after})
+        canvas.FillRects(b->so, {RECTL{0, 0, 120, 80}}, Brush::Solid(0x808000), 0xF0F0);
+      canvas.Polygon(target.so, {c.points}, Brush::Solid(0x40C0FF), kCopyPen,
+                     FillRule::kWinding);
+      canvas.Polyline(target.so, c.points, Pen::Solid(0xFF4040), kCopyPen, nullptr,
+                      FigureEnd::Closed);
+      canvas.Copy(nullptr, RECTL{0, 0, 120, 40}, before.so, POINTL{0, 0});
+      canvas.Copy(nullptr, RECTL{0, 50, 100, 130}, target.so, POINTL{0, 0});
+      canvas.Copy(nullptr, RECTL{0, 140, 120, 180}, after.so, POINTL{0, 0});
+      for (auto* b : {&before, &target, &after}) canvas.DeleteBitmap(b);
+    });
+    EXPECT_EQ(onBitmap.mismatched, 0u) << "device bitmap " << c.what;
   }
 }
 

@@ -48,6 +48,7 @@ std::string SceneList() {
   for (const z9::frontend::Scene& s : z9::frontend::Scenes())
     text += std::string("\n  ") + s.name + "  " + s.summary;
   text += std::string("\n  ") + z9sim::kDirectDrawScene + "  " + z9sim::kDirectDrawSummary;
+  text += std::string("\n  video  ") + z9sim::kVideoSummary;
   return text;
 }
 
@@ -105,6 +106,9 @@ struct RunOptions {
 
 int Run(RunOptions o) {
   using z9sim::Fail;
+  if (z9sim::IsVideoScene(o.scene))
+    return z9sim::RunVideo(kName, o.scene, o.chip, o.mode, o.reference,
+                           o.out.empty() ? "out/" + o.scene + (o.reference ? "-ref" : "") + ".png" : o.out);
   if (o.scene == z9sim::kDirectDrawScene)
     return z9sim::RunDirectDraw(kName, o.chip, o.mode, o.reference,
                                 o.out.empty() ? "out/ddraw" + std::string(o.reference ? "-ref" : "") + ".png" : o.out);

@@ -21,4 +21,16 @@ int RunDirectDraw(const char* command, z9::miniport::Chip chip, const ModeChoice
 int VerifyDirectDraw(const char* command, z9::miniport::Chip chip, const ModeChoice& mode,
                      const std::string& outDir);
 
+// The video scenes: "video" (YUY2), "video-uyvy", "video-rgb16", and
+// "video-panel" (YUY2 on a 640 x 480 desktop, at the mode's depth and
+// rate, on a 1280 x 1024 flat panel that doubles it).
+constexpr const char* kVideoSummary =
+    "a YUY2, UYVY or 5:6:5 test pattern on the overlay, keyed onto a magenta rectangle, "
+    "stretched, moved and resized (video, video-uyvy, video-rgb16, video-panel)";
+bool IsVideoScene(const std::string& name);
+int RunVideo(const char* command, const std::string& scene, z9::miniport::Chip chip,
+             const ModeChoice& mode, bool reference, const std::string& out);
+int VerifyVideo(const char* command, const std::string& scene, z9::miniport::Chip chip,
+                const ModeChoice& mode, const std::string& outDir);
+
 }  // namespace z9sim

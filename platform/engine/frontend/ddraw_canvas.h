@@ -21,6 +21,16 @@ class DirectDraw;
 
 namespace z9::frontend {
 
+enum class OverlayFormat { Yuy2, Uyvy, Rgb565 };
+
+// How the monitor's flat panel shows the desktop: expanded by n/d in each
+// direction and shifted by the offsets (the panel's own ratios).
+struct PanelView {
+  LONG width = 0, height = 0;
+  ULONG hNum = 1, hDen = 1, vNum = 1, vDen = 1;
+  LONG xOffset = 0, yOffset = 0;
+};
+
 class DirectDrawCanvas {
  public:
   using SurfaceId = int;
@@ -58,8 +68,23 @@ class DirectDrawCanvas {
   virtual void LockTwice(SurfaceId id, HRESULT* withoutWait, HRESULT* withWait) = 0;
   virtual HRESULT WaitForVerticalBlank() = 0;
   virtual HRESULT ScanLine(DWORD* line) = 0;
+  // Overlays. A surface of the format with back buffers to flip with; raw
+  // rows of its own pixels (width x its bytes per pixel each).
+  virtual HRESULT CreateOverlay(OverlayFormat format, DWORD width, DWORD height, DWORD backBuffers,
+                                SurfaceId* id) = 0;
+  virtual HRESULT WriteRaw(SurfaceId id, const RECTL& area, const std::vector<uint8_t>& rows) = 0;
+  // The screen's destination overlay key (a pixel value of the screen).
+  virtual HRESULT SetDestinationKey(ULONG colour) = 0;
+  // Shows (or re-scales) the overlay; keyed on the screen's key when asked.
+  virtual HRESULT ShowOverlay(SurfaceId id, const RECTL& src, const RECTL& dst, bool destKey) = 0;
+  virtual HRESULT MoveOverlay(SurfaceId id, LONG x, LONG y) = 0;
+  virtual HRESULT HideOverlay(SurfaceId id) = 0;
+  // The model's picture on a flat panel (the device's monitor knows its own).
+  virtual void SetPanel(const PanelView&) {}
+
   // What the monitor shows.
   virtual z9::Image Picture() = 0;
+  Canvas& gdi() { return gdi_; }
   // The runtime on a device; null for the model.
   virtual z9::eng::DirectDraw* runtime() { return nullptr; }
 
