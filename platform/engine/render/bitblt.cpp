@@ -150,15 +150,17 @@ bool CutToSurface(RECTL* bound, const SURFOBJ* pso, const POINTL& pt, const RECT
 }  // namespace
 
 // Clips the target rectangle to the surface, the clip object and the
-// surfaces the call reads: the source when the ROP reads it, the mask when
-// it selects between two ROPs.
-std::vector<RECTL> TargetRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                               const RECTL& trg, const POINTL* pptlSrc, const POINTL* pptlMask) {
+// surfaces the call reads (the source when the ROP reads it, the mask when
+// it selects between two ROPs), into *out.
+void TargetRects(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                 const RECTL& trg, const POINTL* pptlSrc, const POINTL* pptlMask,
+                 std::vector<RECTL>* out) {
+  out->clear();
   RECTL bound;
-  if (!Intersect(trg, SurfaceRect(psoTrg), &bound)) return {};
-  if (psoSrc && pptlSrc && !CutToSurface(&bound, psoSrc, *pptlSrc, trg)) return {};
-  if (psoMask && pptlMask && !CutToSurface(&bound, psoMask, *pptlMask, trg)) return {};
-  return ClipRects(pco, bound);
+  if (!Intersect(trg, SurfaceRect(psoTrg), &bound)) return;
+  if (psoSrc && pptlSrc && !CutToSurface(&bound, psoSrc, *pptlSrc, trg)) return;
+  if (psoMask && pptlMask && !CutToSurface(&bound, psoMask, *pptlMask, trg)) return;
+  ClipRectsInto(pco, bound, out);
 }
 
 }  // namespace z9::render
@@ -180,9 +182,10 @@ extern "C" BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
   if (usesPattern && !LoadPattern(pbo, psoTrg, &pattern)) return FALSE;
   POINTL org = pptlBrush ? *pptlBrush : POINTL{0, 0};
   const bool masked = fore != back && psoMask && pptlMask;
-  std::vector<RECTL> rects = TargetRects(psoTrg, usesSource ? psoSrc : nullptr,
-                                         masked ? psoMask : nullptr, pco, *prclTrg, pptlSrc,
-                                         pptlMask);
+  PooledRects pooled;
+  std::vector<RECTL>& rects = pooled.get();
+  TargetRects(psoTrg, usesSource ? psoSrc : nullptr, masked ? psoMask : nullptr, pco, *prclTrg,
+              pptlSrc, pptlMask, &rects);
   return BlitRects(psoTrg, usesSource ? psoSrc : nullptr, psoMask, rects, pxlo, *prclTrg, pptlSrc,
                    pptlMask, usesPattern ? &pattern : nullptr, org, rop4);
 }

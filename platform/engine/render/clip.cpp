@@ -4,16 +4,23 @@ namespace z9::render {
 
 std::vector<RECTL> ClipRects(CLIPOBJ* pco, const RECTL& bound) {
   std::vector<RECTL> out;
-  if (IsEmpty(bound)) return out;
+  ClipRectsInto(pco, bound, &out);
+  return out;
+}
+
+void ClipRectsInto(CLIPOBJ* pco, const RECTL& bound, std::vector<RECTL>* list) {
+  std::vector<RECTL>& out = *list;
+  out.clear();
+  if (IsEmpty(bound)) return;
   RECTL r;
   if (!pco || pco->iDComplexity == DC_TRIVIAL) {
     out.push_back(bound);
-    return out;
+    return;
   }
-  if (!Intersect(bound, pco->rclBounds, &r)) return out;
+  if (!Intersect(bound, pco->rclBounds, &r)) return;
   if (pco->iDComplexity == DC_RECT) {
     out.push_back(r);
-    return out;
+    return;
   }
   struct {
     ULONG c;
@@ -28,7 +35,32 @@ std::vector<RECTL> ClipRects(CLIPOBJ* pco, const RECTL& bound) {
       if (Intersect(batch.arcl[i], bound, &r)) out.push_back(r);
     }
   } while (more);
-  return out;
+}
+
+namespace {
+
+// Lists kept for reuse by this thread (a few nest at most).
+constexpr size_t kKeptLists = 8;
+thread_local std::vector<std::vector<RECTL>*> g_spareLists;
+
+}  // namespace
+
+PooledRects::PooledRects() {
+  if (g_spareLists.empty()) {
+    rects_ = new std::vector<RECTL>;
+  } else {
+    rects_ = g_spareLists.back();
+    g_spareLists.pop_back();
+  }
+}
+
+PooledRects::~PooledRects() {
+  rects_->clear();
+  if (g_spareLists.size() < kKeptLists) {
+    g_spareLists.push_back(rects_);
+  } else {
+    delete rects_;
+  }
 }
 
 RECTL BoundingBox(const std::vector<RECTL>& rects) {

@@ -21,6 +21,24 @@ inline bool Intersect(const RECTL& a, const RECTL& b, RECTL* out) {
 // object or with DC_TRIVIAL, its intersection with rclBounds for DC_RECT,
 // and its intersection with every enumerated rectangle for DC_COMPLEX.
 std::vector<RECTL> ClipRects(CLIPOBJ* pco, const RECTL& bound);
+// The same into *out (cleared first).
+void ClipRectsInto(CLIPOBJ* pco, const RECTL& bound, std::vector<RECTL>* out);
+
+// A rectangle list from a per-thread pool, handed back when it goes out of
+// scope, so that a call allocates nothing once the pool is warm. Calls nest
+// (a device bitmap's DrvCopyBits may come back to the engine): each takes
+// its own list.
+class PooledRects {
+ public:
+  PooledRects();
+  ~PooledRects();
+  PooledRects(const PooledRects&) = delete;
+  PooledRects& operator=(const PooledRects&) = delete;
+  std::vector<RECTL>& get() { return *rects_; }
+
+ private:
+  std::vector<RECTL>* rects_;
+};
 
 // The smallest rectangle holding all of rects (empty when there are none).
 RECTL BoundingBox(const std::vector<RECTL>& rects);
