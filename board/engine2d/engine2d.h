@@ -136,6 +136,8 @@ class Engine2D {
   // Executes a single-rectangle fill or copy that needs none of the general
   // path's machinery; false (nothing changed) for any other command.
   bool ExecuteFastRect(const uint32_t* words, size_t count, uint64_t* cycles, size_t* length);
+  template <bool kCopy, bool kLoads>
+  bool FastRectOf(const uint32_t* words, uint64_t* cycles, size_t* length);
 
   uint8_t* mem_;
   uint32_t memSize_;

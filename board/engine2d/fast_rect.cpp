@@ -5,6 +5,7 @@
 // path untouched: the fast path changes no engine state before it has
 // checked that it can draw the whole command.
 #include <algorithm>
+#include <type_traits>
 
 #include "engine2d/engine_impl.h"
 
@@ -123,30 +124,43 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
   const size_t n = f.length;
   // One rectangle group, complete: the next word starts another command.
   if (n > count || (n < count && !IsOperationWord(w[n]))) return false;
+  // One instance per kind, so that each keeps only what it needs live.
+  const bool copy = f.src != FastHeader::None;
+  const bool loads = f.src == FastHeader::SecondaryNew || f.dst == FastHeader::PrimaryNew ||
+                     f.dst == FastHeader::SecondaryNew;
+  if (copy)
+    return loads ? FastRectOf<true, true>(w, cycles, length) : FastRectOf<true, false>(w, cycles, length);
+  return loads ? FastRectOf<false, true>(w, cycles, length) : FastRectOf<false, false>(w, cycles, length);
+}
+
+template <bool kCopy, bool kLoads>
+bool Engine2D::FastRectOf(const uint32_t* w, uint64_t* cycles, size_t* length) {
+  const FastHeader& f = fastHeader_;
+  const size_t n = f.length;
   // Descriptors loaded by the command, in the order the general path loads
   // them: the source's into the secondary, then the destination's.
-  Descriptor srcLoaded, dstLoaded;
-  if (f.src == FastHeader::SecondaryNew)
-    srcLoaded = DecodeDescriptor(w[f.srcDescAt], w[f.srcDescAt + 1]);
-  if (f.dst == FastHeader::PrimaryNew || f.dst == FastHeader::SecondaryNew)
-    dstLoaded = DecodeDescriptor(w[f.dstDescAt], w[f.dstDescAt + 1]);
-  const Descriptor* secondary = f.src == FastHeader::SecondaryNew ? &srcLoaded : &secondary_;
-  const Descriptor* dst = nullptr;
-  switch (f.dst) {
-    case FastHeader::Global: dst = &global_; break;
-    case FastHeader::Secondary: dst = secondary; break;
-    default: dst = &dstLoaded; break;
-  }
+  struct Loaded {
+    Descriptor src, dst;
+  };
+  std::conditional_t<kLoads, Loaded, char> loaded{};
+  const Descriptor* dst = f.dst == FastHeader::Global ? &global_ : &secondary_;
   const Descriptor* src = nullptr;
-  switch (f.src) {
-    case FastHeader::Global: src = &global_; break;
-    case FastHeader::Primary: src = f.dst == FastHeader::PrimaryNew ? &dstLoaded : &primary_; break;
-    case FastHeader::SecondaryNew: src = &srcLoaded; break;
-    default: break;
+  if constexpr (kCopy) src = f.src == FastHeader::Global ? &global_ : &primary_;
+  if constexpr (kLoads) {
+    if (f.src == FastHeader::SecondaryNew) {
+      loaded.src = DecodeDescriptor(w[f.srcDescAt], w[f.srcDescAt + 1]);
+      src = &loaded.src;
+      if (f.dst == FastHeader::Secondary) dst = &loaded.src;
+    }
+    if (f.dst == FastHeader::PrimaryNew || f.dst == FastHeader::SecondaryNew) {
+      loaded.dst = DecodeDescriptor(w[f.dstDescAt], w[f.dstDescAt + 1]);
+      dst = &loaded.dst;
+      if (f.dst == FastHeader::PrimaryNew && f.src == FastHeader::Primary) src = &loaded.dst;
+    }
   }
   if (!dst->valid) return false;
   const uint32_t bpp = dst->bytesPerPixel;
-  if (src != nullptr && (!src->valid || src->bytesPerPixel != bpp)) return false;
+  if (kCopy && (!src->valid || src->bytesPerPixel != bpp)) return false;
   const uint8_t rop = f.rop;
   const bool colourWord = f.colourWord;
   const size_t colourAt = f.clipAt + f.clipWords;
@@ -161,9 +175,9 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
     clipBounds = {static_cast<int32_t>(LowHalf(cw[0])), static_cast<int32_t>(HighHalf(cw[0])),
                   static_cast<int32_t>(LowHalf(cw[1])), static_cast<int32_t>(HighHalf(cw[1]))};
 
-  const uint32_t srcPoint = src != nullptr ? w[pointsAt] : 0;
-  const uint32_t dstPoint = w[pointsAt + (src != nullptr ? 1 : 0)];
-  const uint32_t size = w[pointsAt + (src != nullptr ? 2 : 1)];
+  const uint32_t srcPoint = kCopy ? w[pointsAt] : 0;
+  const uint32_t dstPoint = w[pointsAt + (kCopy ? 1 : 0)];
+  const uint32_t size = w[pointsAt + (kCopy ? 2 : 1)];
   const uint32_t width = LowHalf(size), height = HighHalf(size);
   if (width == 0 || height == 0) return false;
   const bool xInc = f.xInc, yInc = f.yInc;
@@ -186,7 +200,7 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
       memSize_)
     return false;
   int32_t srcDx = 0, srcDy = 0;
-  if (src != nullptr) {
+  if constexpr (kCopy) {
     srcDx = SpanStart(LowHalf(srcPoint), width, xInc) - left;
     srcDy = SpanStart(HighHalf(srcPoint), height, yInc) - top;
     const int32_t sx0 = x0 + srcDx, sx1 = x1 + srcDx, sy0 = y0 + srcDy, sy1 = y1 + srcDy;
@@ -204,13 +218,15 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
   // From here on the command is executed. Every byte it touches lies below
   // the memory size, so offsets and byte counts fit 32 bits.
   ++commands_;
-  if (f.src == FastHeader::SecondaryNew) secondary_ = srcLoaded;
-  if (f.dst == FastHeader::PrimaryNew) primary_ = dstLoaded;
-  if (f.dst == FastHeader::SecondaryNew) secondary_ = dstLoaded;
+  if constexpr (kLoads) {
+    if (f.src == FastHeader::SecondaryNew) secondary_ = loaded.src;
+    if (f.dst == FastHeader::PrimaryNew) primary_ = loaded.dst;
+    if (f.dst == FastHeader::SecondaryNew) secondary_ = loaded.dst;
+  }
   if (colourWord) lastForeground_ = w[colourAt];
   const uint32_t pitch = dst->PitchBytes();
   uint32_t bytesRead = 0;
-  if (src == nullptr) {
+  if constexpr (!kCopy) {
     // P and S are both the colour word: D' = (D & A) ^ B, rows independent.
     const uint32_t colour = detail::Replicate(lastForeground_, bpp);
     if (rop != fillRop_ || colour != fillColour_) {
@@ -265,7 +281,9 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
     }
   }
   const uint32_t bytesWritten = nb * rows;
-  const uint64_t spent = kCommandCycles + n + (bytesWritten + 7) / 8 + (bytesRead + 7) / 8;
+  // Both byte counts are below the memory size: the sum fits 32 bits.
+  const uint64_t spent = static_cast<uint32_t>(kCommandCycles) + static_cast<uint32_t>(n) +
+                         (bytesWritten + 7) / 8 + (bytesRead + 7) / 8;
   *cycles += spent;
   *length = n;
   if (trace_) {
@@ -275,7 +293,7 @@ bool Engine2D::ExecuteFastRect(const uint32_t* w, size_t count, uint64_t* cycles
     detail::Work noted;
     noted.reach = &reach;
     detail::NoteReach(noted, *dst, x0, x1, y0, y1);
-    if (src != nullptr) detail::NoteReach(noted, *src, x0 + srcDx, x1 + srcDx, y0 + srcDy, y1 + srcDy);
+    if (kCopy) detail::NoteReach(noted, *src, x0 + srcDx, x1 + srcDx, y0 + srcDy, y1 + srcDy);
     trace_(CommandTrace{std::span<const uint32_t>(w, n), Fault::None, spent, reach});
   }
   return true;
