@@ -34,6 +34,16 @@ std::string FramePath(const std::string& out, int k) {
   return (base.parent_path() / base.stem()).string() + "-" + std::to_string(k) + ext;
 }
 
+// The board's faults, and apart from them the races its checking mode saw
+// (CPU accesses to video memory the engine was still working on); true when
+// there were any.
+bool PrintBoardFaults(z9::board::Board& board) {
+  const z9::board::FaultCounts f = board.Faults();
+  std::printf("board faults: %u\n", f.Total() - f.races);
+  std::printf("races: %u\n", f.races);
+  return f.Total() != 0;
+}
+
 void PrintRuntime(DirectDrawCanvas& dd, z9::board::Board& board) {
   if (z9::eng::DirectDraw* rt = dd.runtime()) {
     const z9::eng::RuntimeCounts& c = rt->counts();
@@ -41,7 +51,7 @@ void PrintRuntime(DirectDrawCanvas& dd, z9::board::Board& board) {
                 "WASSTILLDRAWING answers retried: %u\n",
                 c.driverBlts, c.softwareBlts, c.retries);
   }
-  std::printf("board faults: %u\n", board.Faults().Total());
+  PrintBoardFaults(board);
 }
 
 }  // namespace
@@ -120,8 +130,9 @@ int VerifyDirectDraw(const char* command, z9::miniport::Chip chip, const ModeCho
       Fail(command, 0, error);
   }
   PrintRuntime(*dd, board);
+  const bool faulted = board.Faults().Total() != 0;
   std::printf("mismatched pixels: %llu\n", (unsigned long long)mismatched);
-  return mismatched ? kExitFailure : 0;
+  return mismatched || faulted ? kExitFailure : 0;
 }
 
 namespace {
@@ -268,9 +279,9 @@ int VerifyVideo(const char* command, const std::string& scene, z9::miniport::Chi
         !z9::frontend::WriteComparisonPngs(prefix, expected, actual, &error))
       Fail(command, 0, error);
   }
-  std::printf("board faults: %u\n", board.Faults().Total());
+  const bool faulted = PrintBoardFaults(board);
   std::printf("mismatched pixels: %llu\n", (unsigned long long)mismatched);
-  return mismatched ? kExitFailure : 0;
+  return mismatched || faulted ? kExitFailure : 0;
 }
 
 }  // namespace z9sim
