@@ -1,17 +1,6 @@
 // Copies between and within bitmaps in video memory.
 #include "blt/blt.h"
 
-ULONG CopyDirection(const RECTL* prclTrg, const POINTL* pptlSrc) {
-  const LONG w = prclTrg->right - prclTrg->left, h = prclTrg->bottom - prclTrg->top;
-  const LONG sx = pptlSrc->x, sy = pptlSrc->y, dx = prclTrg->left, dy = prclTrg->top;
-  // Rectangles that only touch count as overlapping.
-  if (sx > dx + w || sx + w < dx || sy > dy + h || sy + h < dy) return GE_OP_RECT_FORWARD;
-  ULONG dir = GE_OP_RECT;
-  if (sx >= dx) dir |= GE_XINC;
-  if (sy >= dy) dir |= GE_YINC;
-  return dir;
-}
-
 ULONG CopyClipOrder(const RECTL* prclTrg, const POINTL* pptlSrc) {
   const bool up = pptlSrc->y < prclTrg->top, left = pptlSrc->x < prclTrg->left;
   if (up && left) return CD_LEFTUP;

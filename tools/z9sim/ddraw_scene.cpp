@@ -136,14 +136,20 @@ int OpenSceneWorld(const char* command, const SceneKind& kind, z9::miniport::Chi
   return 0;
 }
 
-void PrintRuntime(DirectDrawCanvas& dd, z9::board::Board& board, bool counts) {
+// The runtime's counts, the board's faults, and apart from them the races
+// its checking mode saw (CPU accesses to video memory the engine was still
+// working on); true when there were faults or races.
+bool PrintRuntime(DirectDrawCanvas& dd, z9::board::Board& board, bool counts) {
   if (z9::eng::DirectDraw* rt = dd.runtime(); rt && counts) {
     const z9::eng::RuntimeCounts& c = rt->counts();
     std::printf("blits drawn by the driver: %u, by the runtime in software: %u, "
                 "WASSTILLDRAWING answers retried: %u\n",
                 c.driverBlts, c.softwareBlts, c.retries);
   }
-  std::printf("board faults: %u\n", board.Faults().Total());
+  const z9::board::FaultCounts f = board.Faults();
+  std::printf("board faults: %u\n", f.Total() - f.races);
+  std::printf("races: %u\n", f.races);
+  return f.Total() != 0;
 }
 
 int WriteFrames(const char* command, const FrameScene& scene, DirectDrawCanvas& dd,
@@ -220,9 +226,9 @@ int VerifyDirectDrawScene(const char* command, const std::string& scene, z9::min
         !z9::frontend::WriteComparisonPngs(prefix, expected, actual, &error))
       Fail(command, 0, error);
   }
-  PrintRuntime(*w.dd, board, kind.printRuntime);
+  const bool faulted = PrintRuntime(*w.dd, board, kind.printRuntime);
   std::printf("mismatched pixels: %llu\n", (unsigned long long)mismatched);
-  return mismatched ? kExitFailure : 0;
+  return mismatched || faulted ? kExitFailure : 0;
 }
 
 }  // namespace z9sim
