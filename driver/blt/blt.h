@@ -42,8 +42,23 @@ ULONG ClipRectsToTarget(const RECTL* target, RECTL* rects, ULONG count);
 // source, whose source pixels lie on the source surface (the engine draws
 // nothing else, and nothing outside a surface may be read or written); the
 // source point moves with the corner. FALSE when nothing is left.
-BOOL CutToSurfaces(SURFOBJ* psoTrg, SURFOBJ* psoSrc, const RECTL* prclTrg, const POINTL* pptlSrc,
-                   RECTL* trg, POINTL* src);
+BOOL CutToSurfacesSlow(SURFOBJ* psoTrg, SURFOBJ* psoSrc, const RECTL* prclTrg,
+                       const POINTL* pptlSrc, RECTL* trg, POINTL* src);
+inline BOOL CutToSurfaces(SURFOBJ* psoTrg, SURFOBJ* psoSrc, const RECTL* prclTrg,
+                          const POINTL* pptlSrc, RECTL* trg, POINTL* src) {
+  // Most calls lie inside both surfaces already: a few compares tell.
+  const RECTL& r = *prclTrg;
+  if (r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+      r.right <= psoTrg->sizlBitmap.cx && r.bottom <= psoTrg->sizlBitmap.cy &&
+      (!psoSrc || (pptlSrc->x >= 0 && pptlSrc->y >= 0 &&
+                   pptlSrc->x <= psoSrc->sizlBitmap.cx - (r.right - r.left) &&
+                   pptlSrc->y <= psoSrc->sizlBitmap.cy - (r.bottom - r.top)))) {
+    *trg = r;
+    if (psoSrc) *src = *pptlSrc;
+    return TRUE;
+  }
+  return CutToSurfacesSlow(psoTrg, psoSrc, prclTrg, pptlSrc, trg, src);
+}
 
 // One block transfer as the workers see it: the target rectangle (already
 // cut to the surfaces it touches), its source point, and the call's operands.
@@ -91,7 +106,16 @@ BOOL HostBitBltRects(PDEV* pdev, ULONG srcKind, const RECTL* rects, const POINTL
                      const RECTL* prclTrg);
 // Direction bits for a copy within one bitmap, and the clip order of a
 // complex clip, so that nothing is read after it was overwritten.
-ULONG CopyDirection(const RECTL* prclTrg, const POINTL* pptlSrc);
+inline ULONG CopyDirection(const RECTL* prclTrg, const POINTL* pptlSrc) {
+  const LONG w = prclTrg->right - prclTrg->left, h = prclTrg->bottom - prclTrg->top;
+  const LONG sx = pptlSrc->x, sy = pptlSrc->y, dx = prclTrg->left, dy = prclTrg->top;
+  // Rectangles that only touch count as overlapping.
+  if (sx > dx + w || sx + w < dx || sy > dy + h || sy + h < dy) return GE_OP_RECT_FORWARD;
+  ULONG dir = GE_OP_RECT;
+  if (sx >= dx) dir |= GE_XINC;
+  if (sy >= dy) dir |= GE_YINC;
+  return dir;
+}
 ULONG CopyClipOrder(const RECTL* prclTrg, const POINTL* pptlSrc);
 
 void PutBitsSameFormat(PDEV* pdev, const OffscreenNode* allocation, ULONG count,

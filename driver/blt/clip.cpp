@@ -41,24 +41,8 @@ ULONG ClipRectsToTarget(const RECTL* target, RECTL* rects, ULONG count) {
   return kept;
 }
 
-BOOL CutToSurfaces(SURFOBJ* psoTrg, SURFOBJ* psoSrc, const RECTL* prclTrg, const POINTL* pptlSrc,
-                   RECTL* trg, POINTL* src) {
-  // Most calls lie inside both surfaces already: a few compares tell.
-  const RECTL& r = *prclTrg;
-  if (r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-      r.right <= psoTrg->sizlBitmap.cx && r.bottom <= psoTrg->sizlBitmap.cy) {
-    if (!psoSrc) {
-      *trg = r;
-      return TRUE;
-    }
-    if (pptlSrc->x >= 0 && pptlSrc->y >= 0 &&
-        pptlSrc->x <= psoSrc->sizlBitmap.cx - (r.right - r.left) &&
-        pptlSrc->y <= psoSrc->sizlBitmap.cy - (r.bottom - r.top)) {
-      *trg = r;
-      *src = *pptlSrc;
-      return TRUE;
-    }
-  }
+BOOL CutToSurfacesSlow(SURFOBJ* psoTrg, SURFOBJ* psoSrc, const RECTL* prclTrg,
+                       const POINTL* pptlSrc, RECTL* trg, POINTL* src) {
   const RECTL whole = {0, 0, psoTrg->sizlBitmap.cx, psoTrg->sizlBitmap.cy};
   if (!IntersectRect(prclTrg, &whole, trg)) return FALSE;
   if (!psoSrc) return TRUE;

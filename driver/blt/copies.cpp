@@ -1,17 +1,6 @@
 // Copies between and within bitmaps in video memory.
 #include "blt/blt.h"
 
-ULONG CopyDirection(const RECTL* prclTrg, const POINTL* pptlSrc) {
-  const LONG w = prclTrg->right - prclTrg->left, h = prclTrg->bottom - prclTrg->top;
-  const LONG sx = pptlSrc->x, sy = pptlSrc->y, dx = prclTrg->left, dy = prclTrg->top;
-  // Rectangles that only touch count as overlapping.
-  if (sx > dx + w || sx + w < dx || sy > dy + h || sy + h < dy) return GE_OP_RECT_FORWARD;
-  ULONG dir = GE_OP_RECT;
-  if (sx >= dx) dir |= GE_XINC;
-  if (sy >= dy) dir |= GE_YINC;
-  return dir;
-}
-
 ULONG CopyClipOrder(const RECTL* prclTrg, const POINTL* pptlSrc) {
   const bool up = pptlSrc->y < prclTrg->top, left = pptlSrc->x < prclTrg->left;
   if (up && left) return CD_LEFTUP;
@@ -31,6 +20,9 @@ BOOL CopyFromVideoMemory(PDEV* pdev, ULONG dirFlags, const RECTL* rects, const P
     return FALSE;
   CommandSetup setup;
   if (pdev->SrcBase == pdev->DstBase) {
+    // Within one bitmap the walk must respect the overlap: a caller that
+    // passed no rectangle operation gets the direction worked out here.
+    if ((dirFlags & ~(GE_XINC | GE_YINC)) != GE_OP_RECT) dirFlags = CopyDirection(prclTrg, pptlSrc);
     SetupStart(&setup, dirFlags | GeRop(rop3));
     if (pdev->DstBase == 0) {
       setup.Words[0] |= GE_SRC_GLOBAL;

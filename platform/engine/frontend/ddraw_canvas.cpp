@@ -65,6 +65,17 @@ uint32_t OverlayPixel(OverlayFormat format, const uint8_t* row, LONG x) {
   return 0;
 }
 
+// The value a source key names pixel x by: 0x00YYUUVV, or the 16-bit pixel.
+ULONG KeyOf(OverlayFormat format, const uint8_t* row, LONG x) {
+  const uint8_t* pair = row + size_t(x & ~1L) * 2;
+  switch (format) {
+    case OverlayFormat::Yuy2: return ULONG(pair[x & 1 ? 2 : 0]) << 16 | ULONG(pair[1]) << 8 | pair[3];
+    case OverlayFormat::Uyvy: return ULONG(pair[x & 1 ? 3 : 1]) << 16 | ULONG(pair[0]) << 8 | pair[2];
+    case OverlayFormat::Rgb565: return ULONG(row[size_t(x) * 2]) | ULONG(row[size_t(x) * 2 + 1]) << 8;
+  }
+  return 0;
+}
+
 std::vector<uint8_t> Pack(const std::vector<ULONG>& pixels, ULONG bpp) {
   std::vector<uint8_t> bytes(pixels.size() * bpp);
   for (size_t i = 0; i < pixels.size(); ++i) std::memcpy(&bytes[i * bpp], &pixels[i], bpp);
@@ -161,11 +172,17 @@ class DeviceDirectDraw : public DirectDrawCanvas {
     if (r != DD_OK) return r;
     return dd_->SetColorKey(primary_, DDCKEY_DESTOVERLAY, DDCOLORKEY{colour, colour});
   }
-  HRESULT ShowOverlay(SurfaceId id, const RECTL& src, const RECTL& dst, bool destKey) override {
+  HRESULT ShowOverlay(SurfaceId id, const RECTL& src, const RECTL& dst, OverlayKey key,
+                      ULONG sourceKey) override {
     HRESULT r = Primary();
     if (r != DD_OK) return r;
-    return dd_->UpdateOverlay(surfaces_[size_t(id)], &src, primary_, &dst,
-                              DDOVER_SHOW | (destKey ? DWORD(DDOVER_KEYDEST) : 0u), nullptr);
+    DDOVERLAYFX fx = {};
+    fx.dwSize = sizeof(fx);
+    fx.dckSrcColorkey = {sourceKey, sourceKey};
+    DWORD flags = DDOVER_SHOW;
+    if (key == OverlayKey::Destination) flags |= DDOVER_KEYDEST;
+    if (key == OverlayKey::Source) flags |= DDOVER_KEYSRCOVERRIDE;
+    return dd_->UpdateOverlay(surfaces_[size_t(id)], &src, primary_, &dst, flags, &fx);
   }
   HRESULT MoveOverlay(SurfaceId id, LONG x, LONG y) override {
     return dd_->SetOverlayPosition(surfaces_[size_t(id)], primary_, x, y);
@@ -312,8 +329,10 @@ class ModelDirectDraw : public DirectDrawCanvas {
     key_ = colour;
     return DD_OK;
   }
-  HRESULT ShowOverlay(SurfaceId id, const RECTL& src, const RECTL& dst, bool destKey) override {
-    overlay_ = {surfaces_[size_t(id)].front >= 0 ? surfaces_[size_t(id)].front : id, src, dst, destKey};
+  HRESULT ShowOverlay(SurfaceId id, const RECTL& src, const RECTL& dst, OverlayKey key,
+                      ULONG sourceKey) override {
+    overlay_ = {surfaces_[size_t(id)].front >= 0 ? surfaces_[size_t(id)].front : id, src, dst, key,
+                sourceKey};
     return DD_OK;
   }
   HRESULT MoveOverlay(SurfaceId, LONG x, LONG y) override {
@@ -341,7 +360,8 @@ class ModelDirectDraw : public DirectDrawCanvas {
   struct ShownOverlay {
     SurfaceId id = -1;
     RECTL src{}, dst{};
-    bool destKey = false;
+    OverlayKey key = OverlayKey::None;
+    ULONG sourceKey = 0;
   };
   Surface Make(DWORD width, DWORD height, ULONG bytes = 0) const {
     Surface s;
@@ -388,7 +408,10 @@ class ModelDirectDraw : public DirectDrawCanvas {
       for (LONG x = 0; x < ww; ++x) {
         const LONG ox = wx + x;
         if (ox < 0 || ox >= out->width) continue;
-        if (overlay_.destKey) {
+        const LONG sx = std::min<LONG>(LONG((uint64_t(x) * hStep) >> 15), sw - 1);
+        if (overlay_.key == OverlayKey::Source && KeyOf(src.format, row, sx) == overlay_.sourceKey)
+          continue;
+        if (overlay_.key == OverlayKey::Destination) {
           // The key is tested on the desktop pixel the monitor shows there.
           LONG dx = ox, dy = oy;
           if (panel_.width) {
@@ -403,7 +426,6 @@ class ModelDirectDraw : public DirectDrawCanvas {
                       bytesPerPixel_);
           if (value != key_) continue;
         }
-        const LONG sx = std::min<LONG>(LONG((uint64_t(x) * hStep) >> 15), sw - 1);
         out->at(ox, oy) = OverlayPixel(src.format, row, sx);
       }
     }

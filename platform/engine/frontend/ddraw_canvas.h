@@ -75,8 +75,12 @@ class DirectDrawCanvas {
   virtual HRESULT WriteRaw(SurfaceId id, const RECTL& area, const std::vector<uint8_t>& rows) = 0;
   // The screen's destination overlay key (a pixel value of the screen).
   virtual HRESULT SetDestinationKey(ULONG colour) = 0;
-  // Shows (or re-scales) the overlay; keyed on the screen's key when asked.
-  virtual HRESULT ShowOverlay(SurfaceId id, const RECTL& src, const RECTL& dst, bool destKey) = 0;
+  // Shows (or re-scales) the overlay: over the whole window, only where the
+  // screen shows its destination key, or except where the overlay's own
+  // pixel is the source key (0x00YYUUVV for YUV sources, else a pixel value).
+  enum class OverlayKey { None, Destination, Source };
+  virtual HRESULT ShowOverlay(SurfaceId id, const RECTL& src, const RECTL& dst, OverlayKey key,
+                              ULONG sourceKey = 0) = 0;
   virtual HRESULT MoveOverlay(SurfaceId id, LONG x, LONG y) = 0;
   virtual HRESULT HideOverlay(SurfaceId id) = 0;
   // The model's picture on a flat panel (the device's monitor knows its own).

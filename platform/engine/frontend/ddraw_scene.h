@@ -30,17 +30,19 @@ namespace z9::frontend {
 
 // The video scene: a desktop drawn with GDI with a magenta rectangle, and a
 // moving test pattern (colour bars with a marker) on the overlay, keyed onto
-// the magenta, stretched up by 1.55, then moved and resized; the pattern is
-// drawn into the overlay's back buffer and flipped every frame.
+// the magenta, stretched up by 1.55, then moved and resized, at last
+// unkeyed with its dark bar as source key; the pattern is drawn into the
+// overlay's back buffer and flipped every frame.
 class VideoScene {
  public:
-  static constexpr int kFrames = 10;
+  static constexpr int kFrames = 12;
   explicit VideoScene(OverlayFormat format) : format_(format) {}
   bool Setup(DirectDrawCanvas& dd, std::string* error);
   std::string Frame(DirectDrawCanvas& dd, int k);
 
  private:
   std::vector<uint8_t> Pattern(int k) const;
+  ULONG SourceKey() const;
   OverlayFormat format_;
   DirectDrawCanvas::SurfaceId overlay_ = -1;
 };

@@ -188,9 +188,9 @@ std::string DrawBltCase(Canvas& c, uint32_t seed) {
            << (onBitmap ? " on a device bitmap" : "") << " " << brushText << " rop4 " << Hex(rop4)
            << " origin (" << org.x << "," << org.y << ")";
       if (onBitmap) {
-        const RECTL r{d.Int(-10, s.cx - 1), d.Int(-10, s.cy - 1), 0, 0};
-        c.Copy(nullptr, RECTL{r.left, r.top, r.left + ts.cx, r.top + ts.cy}, target.so,
-               POINTL{0, 0}, 0xCCCC, clip.get());
+        const LONG x = d.Int(-10, s.cx - 1), y = d.Int(-10, s.cy - 1);
+        c.Copy(nullptr, RECTL{x, y, x + ts.cx, y + ts.cy}, target.so, POINTL{0, 0}, 0xCCCC,
+               clip.get());
         c.DeleteBitmap(&target);
       }
       break;
@@ -219,9 +219,9 @@ std::string DrawBltCase(Canvas& c, uint32_t seed) {
       c.Copy(a.so, RECTL{2, 3, sa.cx, sa.cy}, a.so, POINTL{d.Int(0, 4), d.Int(0, 4)},
              Rop4Of(d, SourceRop(d)));
       const ROP4 rop4 = Rop4Of(d, SourceRop(d));
-      const RECTL r{d.Int(-10, s.cx - 1), d.Int(-10, s.cy - 1), 0, 0};
-      c.Copy(nullptr, RECTL{r.left, r.top, r.left + sb.cx, r.top + sb.cy}, b.so, POINTL{0, 0},
-             rop4, clip.get());
+      const LONG x = d.Int(-10, s.cx - 1), y = d.Int(-10, s.cy - 1);
+      const RECTL r{x, y, x + sb.cx, y + sb.cy};
+      c.Copy(nullptr, r, b.so, POINTL{0, 0}, rop4, clip.get());
       c.Copy(nullptr, RECTL{r.left + 30, r.top + 20, r.left + 30 + sa.cx, r.top + 20 + sa.cy},
              a.so, POINTL{0, 0}, 0xCCCC, clip.get());
       what << "device bitmaps " << sa.cx << "x" << sa.cy << " and " << sb.cx << "x" << sb.cy
@@ -266,9 +266,9 @@ std::string DrawBltCase(Canvas& c, uint32_t seed) {
       const POINTL from{d.Int(-10, s.cx - 1), d.Int(-10, s.cy - 1)};
       c.Copy(host.so, RECTL{d.Int(-4, 4), d.Int(-4, 4), size.cx, size.cy},
              fromBitmap ? source.so : nullptr, from, Rop4Of(d, d.Chance(70) ? 0xCC : SourceRop(d)));
-      const RECTL r{d.Int(-5, s.cx - 1), d.Int(-5, s.cy - 1), 0, 0};
-      c.Copy(nullptr, RECTL{r.left, r.top, r.left + size.cx, r.top + size.cy}, host.so,
-             POINTL{0, 0}, 0xCCCC, clip.get(), host.palette);
+      const LONG x = d.Int(-5, s.cx - 1), y = d.Int(-5, s.cy - 1);
+      const RECTL r{x, y, x + size.cx, y + size.cy};
+      c.Copy(nullptr, r, host.so, POINTL{0, 0}, 0xCCCC, clip.get(), host.palette);
       what << "download from " << (fromBitmap ? "a device bitmap" : "the screen") << " at ("
            << from.x << "," << from.y << ") into " << srcText << ", shown at " << RectText(r);
       if (fromBitmap) c.DeleteBitmap(&source);

@@ -31,6 +31,15 @@ const char* FormatName(OverlayFormat f) {
 
 }  // namespace
 
+ULONG VideoScene::SourceKey() const {
+  const ULONG rgb = kBars[7];
+  if (format_ == OverlayFormat::Rgb565)
+    return (rgb >> 19 & 0x1F) << 11 | (rgb >> 10 & 0x3F) << 5 | (rgb >> 3 & 0x1F);
+  uint8_t y, u, v;
+  ToYuv(rgb, &y, &u, &v);
+  return ULONG(y) << 16 | ULONG(u) << 8 | v;
+}
+
 std::vector<uint8_t> VideoScene::Pattern(int k) const {
   std::vector<uint8_t> rows(size_t(kSourceWidth) * kSourceHeight * 2);
   const LONG mx = (k * 14) % (kSourceWidth - kMarker), my = 20 + (k * 9) % (kSourceHeight - kMarker - 20);
@@ -88,16 +97,24 @@ std::string VideoScene::Frame(DirectDrawCanvas& dd, int k) {
   std::string what;
   HRESULT placed;
   if (k < 4) {
-    placed = dd.ShowOverlay(overlay_, source, RECTL{x0, y0, x0 + sw, y0 + sh}, true);
+    placed = dd.ShowOverlay(overlay_, source, RECTL{x0, y0, x0 + sw, y0 + sh},
+                            DirectDrawCanvas::OverlayKey::Destination);
     what = "shown at " + std::to_string(sw) + "x" + std::to_string(sh);
   } else if (k < 7) {
     const LONG x = x0 + 40 * (k - 3), y = y0 + 16 * (k - 3);
     placed = dd.MoveOverlay(overlay_, x, y);
     what = "moved to (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-  } else {
+  } else if (k < 10) {
     const LONG x = x0 + 120, y = y0 + 48, rw = sw + 36 * (k - 6), rh = sh + 20 * (k - 6);
-    placed = dd.ShowOverlay(overlay_, source, RECTL{x, y, x + rw, y + rh}, true);
+    placed = dd.ShowOverlay(overlay_, source, RECTL{x, y, x + rw, y + rh},
+                            DirectDrawCanvas::OverlayKey::Destination);
     what = "resized to " + std::to_string(rw) + "x" + std::to_string(rh);
+  } else {
+    // Unkeyed over the desktop, but the dark bar of the pattern is its
+    // source key: the desktop shows through it.
+    placed = dd.ShowOverlay(overlay_, source, RECTL{x0, y0, x0 + sw, y0 + sh},
+                            DirectDrawCanvas::OverlayKey::Source, SourceKey());
+    what = "source-keyed on its dark bar";
   }
   return "frame " + std::to_string(k + 1) + ": " + FormatName(format_) + " " + what + ", write " +
          ResultName(written) + ", flip " + ResultName(flipped) + ", overlay " + ResultName(placed);
