@@ -20,6 +20,9 @@ BOOL CopyFromVideoMemory(PDEV* pdev, ULONG dirFlags, const RECTL* rects, const P
     return FALSE;
   CommandSetup setup;
   if (pdev->SrcBase == pdev->DstBase) {
+    // Within one bitmap the walk must respect the overlap: a caller that
+    // passed no rectangle operation gets the direction worked out here.
+    if ((dirFlags & ~(GE_XINC | GE_YINC)) != GE_OP_RECT) dirFlags = CopyDirection(prclTrg, pptlSrc);
     SetupStart(&setup, dirFlags | GeRop(rop3));
     if (pdev->DstBase == 0) {
       setup.Words[0] |= GE_SRC_GLOBAL;

@@ -22,6 +22,7 @@ void FillSolid(PDEV* pdev, const RECTL* rects, ULONG count, ULONG rop3, ULONG co
   const ULONG reserve = 4 + DstWords(pdev);
   for (ULONG i = 0; i < count; ++i) {
     const RECTL& r = rects[i];
+    if (Width(r) <= 0 || Height(r) <= 0) continue;
     ULONG* p = BeginCommand(pdev, setup, reserve);
     *p++ = GePoint(r.left, r.top);
     *p++ = GeSize(Width(r), Height(r));
@@ -39,6 +40,7 @@ void FillMono(PDEV* pdev, RealizedBrush* brush, const RECTL* rects, ULONG count,
   const ULONG reserve = 7 + DstWords(pdev);
   for (ULONG i = 0; i < count; ++i) {
     const RECTL& r = rects[i];
+    if (Width(r) <= 0 || Height(r) <= 0) continue;
     ULONG* p = BeginCommand(pdev, setup, reserve);
     *p++ = GePoint(r.left, r.top);
     *p++ = GeSize(Width(r), Height(r));
@@ -74,6 +76,7 @@ void FillColor(PDEV* pdev, RealizedBrush* brush, const RECTL* rects, ULONG count
   for (ULONG i = 0; i < count; ++i) {
     const RECTL& r = rects[i];
     const LONG w = Width(r), h = Height(r);
+    if (w <= 0 || h <= 0) continue;
     ULONG* p = BeginCommand(pdev, setup, reserve);
     if (split && w >= 4 && w <= 6) {
       *p++ = GePoint(r.left, r.top);
@@ -131,6 +134,7 @@ bool MaskXlate(const XLATEOBJ* pxlo) {
 
 }  // namespace
 
+// Empty rectangles (a path filler may pass them) send nothing.
 BOOL FillRects(PDEV* pdev, RealizedBrush* brush, const RECTL* rects, ULONG count, ULONG rop3,
                ULONG color) {
   if (color != 0xFFFFFFFF)

@@ -211,6 +211,19 @@ TEST_F(Mends, DirectionBitsBetweenDifferentBitmapsAreForcedForward) {
   }
 }
 
+// Within one bitmap a caller that passes no direction gets the one the
+// overlap needs, not a header without an operation.
+TEST_F(Mends, ACopyWithinOneBitmapWithoutDirectionBitsWalksAgainstTheOverlap) {
+  PDEV* pdev = rig.pdev();
+  const OffscreenNode* screen = reinterpret_cast<DeviceSurface*>(rig.screen()->dhsurf)->Node();
+  SetDestination(pdev, screen);
+  SetSource(pdev, screen);
+  const RECTL r{15, 12, 35, 32};
+  const POINTL from{10, 10};
+  ASSERT_TRUE(BitBltRects(pdev, 0, 0, &r, &from, rig.screen(), 0xCC, nullptr, 1, &r));
+  EXPECT_EQ(Words(rig.TakeWords()), Words({0x48CC0020, Pt(29, 29), Pt(34, 31), Pt(20, 20)}));
+}
+
 // A copy within the screen that the engine must draw (a palette
 // translation in an 8-bpp mode) is given one scratch surface as both
 // source and target.

@@ -22,11 +22,13 @@ class FastPathsOff {
 };
 
 struct World {
-  // Target, a separate source, the pattern, each made twice: one set for
-  // the fast run and one for the general run.
+  // Target, a separate source and the pattern; each test makes two worlds
+  // with the same pixels, one drawn with the fast paths, one without.
   TestBitmap target, source, pattern;
   World(ULONG format, Orientation o, LONG patternSize)
-      : target(61, 37, format, o), source(53, 41, format), pattern(patternSize, patternSize, format) {}
+      : target(61, 37, format, o),
+        source(53, 41, format),
+        pattern(patternSize, patternSize, format) {}
 };
 
 void Scribble(TestBitmap& b, std::mt19937& rng) {
@@ -118,19 +120,19 @@ class FastPaths : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(FastPaths, EqualTheGeneralEvaluatorOnRandomCalls) {
   const FormatCase fc = GetParam();
   std::mt19937 rng(11 + fc.format * 7 + LONG(fc.orientation) + fc.patternSize);
-  World fast(fc.format, fc.orientation, fc.patternSize), general(fc.format, fc.orientation, fc.patternSize);
-  std::mt19937 fill(fc.format);
-  Scribble(fast.target, fill);
-  Scribble(fast.source, fill);
-  Scribble(fast.pattern, fill);
-  std::mt19937 same(fc.format);
-  Scribble(general.target, same);
-  Scribble(general.source, same);
-  Scribble(general.pattern, same);
+  World fast(fc.format, fc.orientation, fc.patternSize);
+  World general(fc.format, fc.orientation, fc.patternSize);
   const size_t takenBefore = FastPathsTaken();
   for (int n = 0; n < 600; ++n) {
     const Call c = RandomCall(rng, fast);
     if (kOnlyCase >= 0 && n != kOnlyCase) continue;
+    // Every case starts from pixels of its own, so that it replays alone.
+    for (World* w : {&fast, &general}) {
+      std::mt19937 pixels(ULONG(n) * 2654435761u + fc.format);
+      Scribble(w->target, pixels);
+      Scribble(w->source, pixels);
+      Scribble(w->pattern, pixels);
+    }
     BOOL a = Draw(fast, c), b;
     {
       FastPathsOff off;

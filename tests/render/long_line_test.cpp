@@ -97,7 +97,8 @@ TEST(LongStyledLine, EqualsTheListedPixelsOnRandomLines) {
       }
     }
     for (LONG y = 0; y < 64; ++y)
-      for (LONG x = 0; x < 64; ++x) ASSERT_EQ(got.Get(x, y), want.Get(x, y)) << n << " " << x << "," << y;
+      for (LONG x = 0; x < 64; ++x)
+        ASSERT_EQ(got.Get(x, y), want.Get(x, y)) << n << " " << x << "," << y;
   }
 }
 

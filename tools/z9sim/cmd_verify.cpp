@@ -261,10 +261,8 @@ int Verify(const VerifyOptions& o) {
   if (o.randomGiven == !o.scene.empty())
     return Fail(kName, z9sim::kExitUsage,
                 "name a SCENE or give --random N, not both (try 'z9sim verify --help')");
-  if (z9sim::IsVideoScene(o.scene) && !o.randomGiven)
-    return z9sim::VerifyVideo(kName, o.scene, o.chip, o.mode, o.outDir);
-  if (o.scene == z9sim::kDirectDrawScene && !o.randomGiven)
-    return z9sim::VerifyDirectDraw(kName, o.chip, o.mode, o.outDir);
+  if (z9sim::IsDirectDrawScene(o.scene) && !o.randomGiven)
+    return z9sim::VerifyDirectDrawScene(kName, o.scene, o.chip, o.mode, o.outDir);
   if (!o.scene.empty() && !(s = z9::frontend::FindScene(o.scene)))
     return Fail(kName, z9sim::kExitUsage,
                 "unknown scene '" + o.scene + "' (try 'z9sim run --help')");

@@ -81,7 +81,9 @@ bool BuildTable(const Pattern& pattern, ULONG format, ULONG rop3, PatternTable* 
   if (t->period == 4 && cy == 1) {
     // One colour of 1, 2 or 4 bytes: the same word throughout.
     const ULONG c = pattern.solid ? pattern.color : pattern.words[0];
-    const ULONG word = bpp == 1 ? (c & 0xFF) * 0x01010101u : bpp == 2 ? (c & 0xFFFF) * 0x00010001u : c;
+    const ULONG word = bpp == 1   ? (c & 0xFF) * 0x01010101u
+                       : bpp == 2 ? (c & 0xFFFF) * 0x00010001u
+                                  : c;
     Store(t->p, word);
     Store(t->p + 4, word);
     masks(t->p, t->a, t->b, t->stride);
@@ -199,8 +201,6 @@ void RopRow(BYTE* d, const BYTE* s, size_t n, const BYTE* p, size_t q, size_t pe
   for (size_t j = 0; i < n; ++i, ++j) d[i] = BYTE(rop(p[q + j], s[i], d[i]));
 }
 
-bool Overlap(const BYTE* a, const BYTE* b, size_t n) { return a < b + n && b < a + n; }
-
 // The first and one past the last byte that rows [top, bottom) of a
 // rectangle n bytes wide reach, whatever the direction of the rows.
 struct Span {
@@ -210,6 +210,7 @@ struct Span {
 Span RowsSpan(const BYTE* top, const BYTE* bottomRow, size_t n) {
   return top < bottomRow ? Span{top, bottomRow + n} : Span{bottomRow, top + n};
 }
+bool Overlap(const Span& a, const Span& b) { return a.first < b.last && b.first < a.last; }
 
 }  // namespace
 
@@ -263,8 +264,7 @@ FastResult TryFastBlit(const FastBlit& call) {
                              dst.PixelAddress(0, box.left, box.bottom - 1), n);
     const Span ss = RowsSpan(s.PixelAddress(0, box.left + call.dx, box.top + call.dy),
                              s.PixelAddress(0, box.left + call.dx, box.bottom - 1 + call.dy), n);
-    if (Overlap(ds.first, ss.first, size_t(ds.last - ds.first)) ||
-        Overlap(ss.first, ds.first, size_t(ss.last - ss.first))) {
+    if (Overlap(ds, ss)) {
       if (!copy || call.rects->size() != 1) return FastResult::kDeclined;
       const BYTE* d0 = dst.PixelAddress(0, box.left, box.top);
       const BYTE* s0 = s.PixelAddress(0, box.left + call.dx, box.top + call.dy);
@@ -287,7 +287,8 @@ FastResult TryFastBlit(const FastBlit& call) {
     const LONG first = rowsUpward ? r.bottom - 1 : r.top;
     const LONG dir = rowsUpward ? -1 : 1;
     BYTE* d = dst.PixelAddress(part, r.left, first);
-    const BYTE* s = usesSource ? src->bits().PixelAddress(0, r.left + call.dx, first + call.dy) : nullptr;
+    const BYTE* s =
+        usesSource ? src->bits().PixelAddress(0, r.left + call.dx, first + call.dy) : nullptr;
     if (copy) {
       for (LONG k = 0; k < rows; ++k, d += dir * dstStep, s += dir * srcStep) std::memmove(d, s, n);
       continue;

@@ -61,9 +61,9 @@ BOOL PlotPixels(SURFOBJ* pso, const std::vector<POINTL>& pixels, const std::vect
   if (!write.valid()) return FALSE;
   for (const POINTL& p : inside) {
     // The span holding p: the last one that starts at or before it.
-    auto after = std::upper_bound(spans.begin(), spans.end(), p, [](const POINTL& q, const RECTL& r) {
-      return Before(q.y, q.x, r.top, r.left);
-    });
+    auto after = std::upper_bound(
+        spans.begin(), spans.end(), p,
+        [](const POINTL& q, const RECTL& r) { return Before(q.y, q.x, r.top, r.left); });
     const size_t part = size_t(after - spans.begin()) - 1;
     ULONG d;
     write.bits().ReadIn(part, p.x, p.y, 1, &d);

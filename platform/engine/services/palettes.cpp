@@ -114,7 +114,8 @@ void Palette::RowToRgb(const ULONG* pixels, ULONG* rgb, size_t count, Order orde
     case PAL_BITFIELDS: {
       if (!Channel::Contiguous(masks[0]) || !Channel::Contiguous(masks[1]) ||
           !Channel::Contiguous(masks[2])) {
-        for (size_t i = 0; i < count; ++i) rgb[i] = swap ? swapped(ToRgb(pixels[i])) : ToRgb(pixels[i]);
+        for (size_t i = 0; i < count; ++i)
+          rgb[i] = swap ? swapped(ToRgb(pixels[i])) : ToRgb(pixels[i]);
         return;
       }
       // The channel that lands in the low byte first.
