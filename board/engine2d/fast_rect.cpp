@@ -239,6 +239,8 @@ bool Engine2D::FastRectOf(const uint32_t* w, uint64_t* cycles, size_t* length) {
       uint8_t* d = mem_ + dst->base + static_cast<uint32_t>(y0) * pitch + static_cast<uint32_t>(x0) * bpp;
       if (m.a == 0 && nb < 64) {
         for (uint32_t y = 0; y < rows; ++y, d += pitch) FillShort(d, nb, m.b);
+      } else if (m.a == 0) {
+        FillRows(d, pitch, rows, nb, m.b);
       } else if (nb < 16) {
         for (uint32_t y = 0; y < rows; ++y, d += pitch) ApplyMasksShort(d, nb, m.a, m.b);
       } else {
@@ -257,12 +259,19 @@ bool Engine2D::FastRectOf(const uint32_t* w, uint64_t* cycles, size_t* length) {
                          static_cast<uint32_t>(x0 + srcDx) * bpp;
     const uint32_t dHi = dLo + (rows - 1) * pitch + nb;
     const uint32_t sHi = sLo + (rows - 1) * sPitch + nb;
-    if (linear && (sHi <= dLo || dHi <= sLo)) {
+    // Apart: the address ranges do not meet, or one linear bitmap with
+    // rectangles that do not meet and a source within the bitmap's columns.
+    const bool sameBitmap = dst->base == src->base && pitch == sPitch;
+    const bool rectsApart =
+        sameBitmap && x1 + srcDx <= static_cast<int32_t>(src->pitchPixels) &&
+        (static_cast<uint32_t>(srcDy < 0 ? -srcDy : srcDy) >= rows ||
+         static_cast<uint32_t>(srcDx < 0 ? -srcDx : srcDx) >= static_cast<uint32_t>(x1 - x0));
+    if (linear && (sHi <= dLo || dHi <= sLo || rectsApart)) {
       // Apart in memory: the walk order cannot change the result.
       uint8_t* d = mem_ + dLo;
       const uint8_t* sp = mem_ + sLo;
       if (rop == 0xCC) {
-        for (uint32_t y = 0; y < rows; ++y, d += pitch, sp += sPitch) std::memcpy(d, sp, nb);
+        CopyRows(d, pitch, sp, sPitch, rows, nb);
       } else {
         const RopRowKernel kernel = RopKernel(rop);
         // Without a pattern, P is the colour word; a ROP without P reads

@@ -56,7 +56,8 @@ cases=$(cat <<'TABLE'
 0|^made/a/b/ref.png: 640x480|run desktop --reference --mode=640x480x8@60 --out=made/a/b/ref.png
 0|mismatched pixels: 0|verify --random=2 --seed=18446744073709551615 --out=made/v
 0|mismatched pixels: 0|verify --random 20 --seed 4 --mode 640x480x16@60 --panel 1280x1024
-2|verify: --panel: 'x12' is not WxH|verify --random 1 --panel x12
+2|verify: --panel: 'x12' is not a size WxH|verify --random 1 --panel x12
+2|verify: mode 1280x1024x16@60 is not one the driver lists for chip B|verify --random 30 --panel 1024x768 --mode 1280x1024x16@60
 0|engine faults: 0|board-test --mode=640x480x16@60 --out made/c/board.png
 TABLE
 )
