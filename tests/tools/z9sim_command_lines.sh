@@ -81,6 +81,14 @@ done <<<"$cases"
 if "$z9sim" decode escape-bytes.txt 2>&1 | grep -q $'\033'; then
   echo "FAIL: decode echoed an escape byte"; failed=1
 fi
+# The progress line: on a terminal (script gives one), never in a pipe.
+tty_out=$(script -qec "$z9sim verify --random 60 --jobs 2 --out made/p" /dev/null | tr '\r' '\n')
+grep -q '^verify: 25 of 60 cases, [0-9]* cases/s, [0-9]* s left' <<<"$tty_out" ||
+  { echo "FAIL: no progress line on a terminal:"; sed 's/^/    /' <<<"$tty_out"; failed=1; }
+grep -q '^mismatched pixels: 0' <<<"$tty_out" || { echo "FAIL: no result on a terminal"; failed=1; }
+if "$z9sim" verify --random 60 --jobs 2 --out made/p 2>&1 | grep -q ' of 60 cases'; then
+  echo "FAIL: a progress line in a pipe"; failed=1
+fi
 # libpng's own messages come only through the tool's.
 if "$z9sim" run desktop --reference --out /dev/full 2>&1 | grep -q libpng; then
   echo "FAIL: libpng printed its own message"; failed=1
