@@ -41,7 +41,10 @@ __attribute__((noinline)) void FillTiled(const Descriptor& dst, uint8_t* mem, ui
       const uint32_t x = xb + done;
       const uint32_t len = std::min(tiling::kTileWidthBytes - x % tiling::kTileWidthBytes, nb - done);
       uint8_t* d = mem + dst.base + tiling::TiledOffset(pitch, x, y);
-      if (m.a == 0) {
+      if (m.a == 0 && len == tiling::kTileWidthBytes) {
+        // Whole tile lines follow each other in memory: one span.
+        FillPattern(d, size_t{len} * lines, m.b);
+      } else if (m.a == 0) {
         FillRows(d, tiling::kTileWidthBytes, lines, len, m.b);
       } else {
         for (uint32_t k = 0; k < lines; ++k) ApplyMasks(d + k * tiling::kTileWidthBytes, len, m.a, m.b);
