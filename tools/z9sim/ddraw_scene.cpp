@@ -203,6 +203,7 @@ int VerifyDirectDrawScene(const char* command, const std::string& scene, z9::min
   if (!referenceCanvas) return Fail(command, kExitFailure, "cannot make the reference bitmap");
   auto model = DirectDrawCanvas::Model(*referenceCanvas);
   if (kind.panel) model->SetPanel(kPanelView);
+  model->SetDacWidth(int(board.Mode().dacBits));
   FrameScene onDevice = kind.make(), inModel = kind.make();
   if (!onDevice.setup(*w.dd, &error) || !inModel.setup(*model, &error))
     return Fail(command, kExitFailure, error);
@@ -211,9 +212,6 @@ int VerifyDirectDrawScene(const char* command, const std::string& scene, z9::min
     std::string what = onDevice.frame(*w.dd, k);
     inModel.frame(*model, k);
     z9::Image expected = model->Picture();
-    // At 8 bpp the palette reaches the monitor through the DAC at its width.
-    if (referenceCanvas->format() == BMF_8BPP)
-      z9::frontend::CutToDacWidth(&expected, int(board.Mode().dacBits));
     z9::Image actual = w.dd->Picture();
     z9::frontend::Comparison c = z9::frontend::ComparePictures(expected, actual);
     std::printf("%s: %llu pixels differ\n", what.c_str(), (unsigned long long)c.mismatched);
