@@ -158,7 +158,14 @@ __attribute__((target("sse2"), always_inline)) inline void FillSse2(uint8_t* d, 
   if (((reinterpret_cast<uintptr_t>(d) | n) & 15) == 0) {
     // Aligned whole 16-byte blocks (a tile column's line, for one): nothing else.
     const __m128i x = _mm_set1_epi32(static_cast<int>(v));
-    for (size_t i = 0; i < n; i += 16) _mm_store_si128(reinterpret_cast<__m128i*>(d + i), x);
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(d + i), x);
+      _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 16), x);
+      _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 32), x);
+      _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 48), x);
+    }
+    for (; i < n; i += 16) _mm_store_si128(reinterpret_cast<__m128i*>(d + i), x);
     return;
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_set1_epi32(static_cast<int>(v)));
