@@ -41,7 +41,10 @@ __attribute__((noinline)) void FillTiled(const Descriptor& dst, uint8_t* mem, ui
       const uint32_t x = xb + done;
       const uint32_t len = std::min(tiling::kTileWidthBytes - x % tiling::kTileWidthBytes, nb - done);
       uint8_t* d = mem + dst.base + tiling::TiledOffset(pitch, x, y);
-      if (m.a == 0) {
+      if (m.a == 0 && len == tiling::kTileWidthBytes) {
+        // Whole tile lines follow each other in memory: one span.
+        FillPattern(d, size_t{len} * lines, m.b);
+      } else if (m.a == 0) {
         FillRows(d, tiling::kTileWidthBytes, lines, len, m.b);
       } else {
         for (uint32_t k = 0; k < lines; ++k) ApplyMasks(d + k * tiling::kTileWidthBytes, len, m.a, m.b);
@@ -52,34 +55,68 @@ __attribute__((noinline)) void FillTiled(const Descriptor& dst, uint8_t* mem, ui
   }
 }
 
-// Offset of line byte xb of line y of a bitmap (no range check).
-inline uint32_t Offset(const Descriptor& d, uint32_t xb, uint32_t y) {
-  return d.layout == tiling::Layout::Tiled ? d.base + tiling::TiledOffset(d.PitchBytes(), xb, y)
-                                           : d.base + y * d.PitchBytes() + xb;
+// Offset of line byte xb within its line (tiled: from the line's first
+// tile) and of line y's first byte, so that a byte lies at
+// base + LineOffset(y) + ColumnOffset(xb).
+inline uint32_t ColumnOffset(const Descriptor& d, uint32_t xb) {
+  return d.layout == tiling::Layout::Tiled
+             ? xb / tiling::kTileWidthBytes * tiling::kTileBytes + xb % tiling::kTileWidthBytes
+             : xb;
+}
+inline uint32_t LineOffset(const Descriptor& d, uint32_t y) {
+  return d.layout == tiling::Layout::Tiled
+             ? y / tiling::kTileHeight * tiling::TilesPerRow(d.PitchBytes()) * tiling::kTileBytes +
+                   y % tiling::kTileHeight * tiling::kTileWidthBytes
+             : y * d.PitchBytes();
 }
 
 // A copy between bitmaps of any layout whose source and destination bytes
-// do not meet: pieces that stay within a tile column on both sides.
+// do not meet: pieces that stay within a tile column on both sides. The
+// pieces are the same on every line, so they are worked out once.
 __attribute__((noinline)) void CopyApart(const Descriptor& dst, const Descriptor& src,
                                          uint8_t* mem, uint32_t dxb, int32_t y0, int32_t y1,
                                          uint32_t sxb, int32_t srcDy, uint32_t nb,
                                          RopRowKernel kernel, const uint8_t* pattern) {
   const bool dTiled = dst.layout == tiling::Layout::Tiled;
   const bool sTiled = src.layout == tiling::Layout::Tiled;
-  for (int32_t y = y0; y < y1; ++y) {
-    const uint32_t dy = static_cast<uint32_t>(y), sy = static_cast<uint32_t>(y + srcDy);
-    for (uint32_t done = 0; done < nb;) {
+  struct Piece {
+    uint32_t d, s, from, len;
+  };
+  constexpr uint32_t kMaxPieces = 64;
+  Piece pieces[kMaxPieces];
+  for (uint32_t start = 0; start < nb;) {
+    // Up to kMaxPieces pieces of the lines at a time.
+    uint32_t count = 0, done = start;
+    while (done < nb && count < kMaxPieces) {
       uint32_t len = nb - done;
       if (dTiled) len = std::min(len, tiling::kTileWidthBytes - (dxb + done) % tiling::kTileWidthBytes);
       if (sTiled) len = std::min(len, tiling::kTileWidthBytes - (sxb + done) % tiling::kTileWidthBytes);
-      uint8_t* d = mem + Offset(dst, dxb + done, dy);
-      const uint8_t* s = mem + Offset(src, sxb + done, sy);
-      if (kernel)
-        kernel(d, s, pattern + done, len);
-      else
-        std::memcpy(d, s, len);
+      pieces[count++] = {ColumnOffset(dst, dxb + done), ColumnOffset(src, sxb + done), done, len};
       done += len;
     }
+    // Runs of lines within one tile row on both sides: there each side's
+    // lines are a fixed step apart (128 bytes tiled, the pitch linear).
+    const uint32_t dStep = dTiled ? tiling::kTileWidthBytes : dst.PitchBytes();
+    const uint32_t sStep = sTiled ? tiling::kTileWidthBytes : src.PitchBytes();
+    for (uint32_t y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1);) {
+      const uint32_t sy = static_cast<uint32_t>(static_cast<int32_t>(y) + srcDy);
+      uint32_t lines = static_cast<uint32_t>(y1) - y;
+      if (dTiled) lines = std::min(lines, tiling::kTileHeight - y % tiling::kTileHeight);
+      if (sTiled) lines = std::min(lines, tiling::kTileHeight - sy % tiling::kTileHeight);
+      uint8_t* d = mem + dst.base + LineOffset(dst, y);
+      const uint8_t* s = mem + src.base + LineOffset(src, sy);
+      for (uint32_t k = 0; k < count; ++k) {
+        const Piece& p = pieces[k];
+        if (kernel) {
+          for (uint32_t i = 0; i < lines; ++i)
+            kernel(d + p.d + i * dStep, s + p.s + i * sStep, pattern + p.from, p.len);
+        } else {
+          CopyRows(d + p.d, dStep, s + p.s, sStep, lines, p.len);
+        }
+      }
+      y += lines;
+    }
+    start = done;
   }
 }
 

@@ -155,6 +155,12 @@ inline uint32_t Turned(uint32_t v, size_t phase) {
 // loop splits a cache line; overlapping stores write the same bytes.
 __attribute__((target("sse2"), always_inline)) inline void FillSse2(uint8_t* d, size_t n,
                                                                      uint32_t v) {
+  if (((reinterpret_cast<uintptr_t>(d) | n) & 15) == 0) {
+    // Aligned whole 16-byte blocks (a tile column's line, for one): nothing else.
+    const __m128i x = _mm_set1_epi32(static_cast<int>(v));
+    for (size_t i = 0; i < n; i += 16) _mm_store_si128(reinterpret_cast<__m128i*>(d + i), x);
+    return;
+  }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_set1_epi32(static_cast<int>(v)));
   size_t i = 16 - (reinterpret_cast<uintptr_t>(d) & 15);
   const __m128i x = _mm_set1_epi32(static_cast<int>(Turned(v, i)));
