@@ -120,6 +120,47 @@ __attribute__((noinline)) void CopyApart(const Descriptor& dst, const Descriptor
   }
 }
 
+// A tiled bitmap copied onto itself, line by line in the walk order, each
+// line from the source line as it is when the walk reaches it (what the
+// engine's walk gives). Lines copied onto themselves are read aside first;
+// the caller sends only those whose walk reads ahead of its writes, where
+// that equals the pixel walk.
+__attribute__((noinline)) void CopyTiledInWalkOrder(const Descriptor& bm, uint8_t* mem,
+                                                    uint32_t dxb, int32_t y0, int32_t y1,
+                                                    uint32_t sxb, int32_t srcDy, uint32_t nb,
+                                                    bool yInc, RopRowKernel kernel,
+                                                    const uint8_t* pattern, uint8_t* line) {
+  const uint32_t pitch = bm.PitchBytes();
+  for (int32_t k = 0; k < y1 - y0; ++k) {
+    const uint32_t y = static_cast<uint32_t>(yInc ? y0 + k : y1 - 1 - k);
+    const uint32_t sy = static_cast<uint32_t>(static_cast<int32_t>(y) + srcDy);
+    if (srcDy == 0) {
+      tiling::ReadTiledRow(mem, bm.base, pitch, sxb, sy, line, nb);
+      tiling::ForEachTiledRun(bm.base, pitch, dxb, y, nb, [&](uint32_t from, uint32_t at, uint32_t len) {
+        if (kernel)
+          kernel(mem + at, line + from, pattern + from, len);
+        else
+          std::memcpy(mem + at, line + from, len);
+      });
+      continue;
+    }
+    uint8_t* d = mem + bm.base + LineOffset(bm, y);
+    const uint8_t* s = mem + bm.base + LineOffset(bm, sy);
+    for (uint32_t done = 0; done < nb;) {
+      const uint32_t len =
+          std::min({nb - done, tiling::kTileWidthBytes - (dxb + done) % tiling::kTileWidthBytes,
+                    tiling::kTileWidthBytes - (sxb + done) % tiling::kTileWidthBytes});
+      uint8_t* to = d + ColumnOffset(bm, dxb + done);
+      const uint8_t* from = s + ColumnOffset(bm, sxb + done);
+      if (kernel)
+        kernel(to, from, pattern + done, len);
+      else
+        std::memcpy(to, from, len);
+      done += len;
+    }
+  }
+}
+
 // Bytes [lo, hi) of video memory that line bytes [0, xb1) of lines
 // [y0, y1) of a bitmap can reach (a linear line may run past its pitch).
 inline void LineExtent(const Descriptor& d, uint32_t xb1, int32_t y0, int32_t y1, uint64_t* lo,
@@ -406,6 +447,22 @@ bool Engine2D::FastRectOf(const uint32_t* w, uint64_t* cycles, size_t* length) {
       }
       CopyApart(*dst, *src, mem_, static_cast<uint32_t>(x0) * bpp, y0, y1,
                 static_cast<uint32_t>(x0 + srcDx) * bpp, srcDy, nb, kernel, p);
+    } else if (!linear && dst->layout == tiling::Layout::Tiled && dst->base == src->base &&
+               pitch == sPitch && src->layout == tiling::Layout::Tiled &&
+               (srcDy != 0 || (xInc ? srcDx >= 0 : srcDx <= 0))) {
+      // One tiled bitmap onto itself (scrolling): line by line in the walk
+      // order; a line onto itself only when the walk reads ahead.
+      RopRowKernel kernel = nullptr;
+      uint8_t* p = nullptr;
+      if (rop != 0xCC) {
+        kernel = RopKernel(rop);
+        p = state_->scratch.Get(state_->scratch.pat, nb);
+        if (!RopIgnoresPattern(rop)) FillPattern(p, nb, detail::Replicate(lastForeground_, bpp));
+      }
+      uint8_t* line = state_->scratch.Get(state_->scratch.row, nb);
+      CopyTiledInWalkOrder(*dst, mem_, static_cast<uint32_t>(x0) * bpp, y0, y1,
+                           static_cast<uint32_t>(x0 + srcDx) * bpp, srcDy, nb, yInc, kernel, p,
+                           line);
     } else {
       // Overlapping: the general rectangle drawer, on this one job.
       const Rect r{left, top, static_cast<int32_t>(width), static_cast<int32_t>(height),

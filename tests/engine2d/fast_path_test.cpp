@@ -243,3 +243,48 @@ TEST(Engine2DPatternCache, KeptPatternSetUpMatchesAFreshEngineForEveryCommand) {
 
 }  // namespace
 }  // namespace z9::board::test
+
+namespace z9::board::test {
+namespace {
+
+// Scrolling on one tiled bitmap: sources a few pixels from their
+// destination in every direction, walked both ways, for a plain copy and a
+// ROP with the colour word; the fast path must give the general path's
+// pixel walk, repeats of a walk towards the source included.
+TEST(Engine2DFastPath, TiledScrollsInEveryDirectionMatchTheGeneralPath) {
+  struct Shift {
+    int dx, dy;
+  };
+  const Shift shifts[] = {{3, 0}, {-3, 0}, {0, 2}, {0, -2}, {5, 1}, {-5, -1}, {1, -17}, {-40, 0}};
+  for (uint32_t bpp : {8u, 16u, 32u})
+    for (const Shift& sh : shifts)
+      for (uint32_t dir = 0; dir < 4; ++dir)
+        for (uint32_t rop : {0xCCu, 0x66u}) {
+          SCOPED_TRACE(testing::Message() << bpp << " bpp shift " << sh.dx << "," << sh.dy
+                                          << " dir " << dir << " rop " << rop);
+          std::vector<uint8_t> mem[2];
+          for (int m = 0; m < 2; ++m) {
+            mem[m].resize(128 * 1024);
+            for (size_t i = 0; i < mem[m].size(); ++i) mem[m][i] = static_cast<uint8_t>(i * 7 + i / 251);
+            Engine2D engine(mem[m].data(), static_cast<uint32_t>(mem[m].size()));
+            engine.SetFastPaths(m == 0 ? FastPaths::On : FastPaths::Off);
+            const uint32_t pitch = 128 * 4 * 8 / bpp;  // four tiles wide
+            engine.SetGlobalDescriptor(0, pitch | bpp << 16 | 0x12u << 24 | 9);
+            const bool xInc = dir & 1, yInc = dir & 2;
+            const uint32_t w = 37, h = 21, x = 50, y = 30;
+            // Points name the first pixel walked: the right or bottom edge
+            // when walking backwards.
+            const uint32_t px = xInc ? x : x + w - 1, py = yInc ? y : y + h - 1;
+            const uint32_t header = 0x48000020u | (xInc ? GE_XINC : 0) | (yInc ? GE_YINC : 0) |
+                                    rop << 16 | GE_COLOR_WORDS;
+            const std::vector<uint32_t> words{header, 0x00A5C33C, Pt(px + sh.dx, py + sh.dy),
+                                              Pt(px, py), Pt(w, h)};
+            engine.Execute(words.data(), words.size());
+            ASSERT_EQ(0u, engine.Faults());
+          }
+          ASSERT_TRUE(mem[0] == mem[1]);
+        }
+}
+
+}  // namespace
+}  // namespace z9::board::test
