@@ -29,13 +29,110 @@ struct Rect {
 };
 
 // The cold cases, out of line so that the common ones keep their registers.
+// A tiled fill a tile at a time: the lines of one tile row within one tile
+// column are 128 bytes apart, a small rectangle of their own.
 __attribute__((noinline)) void FillTiled(const Descriptor& dst, uint8_t* mem, uint32_t xb,
                                          int32_t y0, int32_t y1, uint32_t nb, RopMasks m) {
-  for (int32_t y = y0; y < y1; ++y)
-    tiling::ForEachTiledRun(dst.base, dst.PitchBytes(), xb, static_cast<uint32_t>(y), nb,
-                            [&](uint32_t, uint32_t at, uint32_t len) {
-                              ApplyMasks(mem + at, len, m.a, m.b);
-                            });
+  const uint32_t pitch = dst.PitchBytes();
+  for (uint32_t y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1);) {
+    const uint32_t lines = std::min(tiling::kTileHeight - y % tiling::kTileHeight,
+                                    static_cast<uint32_t>(y1) - y);
+    for (uint32_t done = 0; done < nb;) {
+      const uint32_t x = xb + done;
+      const uint32_t len = std::min(tiling::kTileWidthBytes - x % tiling::kTileWidthBytes, nb - done);
+      uint8_t* d = mem + dst.base + tiling::TiledOffset(pitch, x, y);
+      if (m.a == 0 && len == tiling::kTileWidthBytes) {
+        // Whole tile lines follow each other in memory: one span.
+        FillPattern(d, size_t{len} * lines, m.b);
+      } else if (m.a == 0) {
+        FillRows(d, tiling::kTileWidthBytes, lines, len, m.b);
+      } else {
+        for (uint32_t k = 0; k < lines; ++k) ApplyMasks(d + k * tiling::kTileWidthBytes, len, m.a, m.b);
+      }
+      done += len;
+    }
+    y += lines;
+  }
+}
+
+// Offset of line byte xb within its line (tiled: from the line's first
+// tile) and of line y's first byte, so that a byte lies at
+// base + LineOffset(y) + ColumnOffset(xb).
+inline uint32_t ColumnOffset(const Descriptor& d, uint32_t xb) {
+  return d.layout == tiling::Layout::Tiled
+             ? xb / tiling::kTileWidthBytes * tiling::kTileBytes + xb % tiling::kTileWidthBytes
+             : xb;
+}
+inline uint32_t LineOffset(const Descriptor& d, uint32_t y) {
+  return d.layout == tiling::Layout::Tiled
+             ? y / tiling::kTileHeight * tiling::TilesPerRow(d.PitchBytes()) * tiling::kTileBytes +
+                   y % tiling::kTileHeight * tiling::kTileWidthBytes
+             : y * d.PitchBytes();
+}
+
+// A copy between bitmaps of any layout whose source and destination bytes
+// do not meet: pieces that stay within a tile column on both sides. The
+// pieces are the same on every line, so they are worked out once.
+__attribute__((noinline)) void CopyApart(const Descriptor& dst, const Descriptor& src,
+                                         uint8_t* mem, uint32_t dxb, int32_t y0, int32_t y1,
+                                         uint32_t sxb, int32_t srcDy, uint32_t nb,
+                                         RopRowKernel kernel, const uint8_t* pattern) {
+  const bool dTiled = dst.layout == tiling::Layout::Tiled;
+  const bool sTiled = src.layout == tiling::Layout::Tiled;
+  struct Piece {
+    uint32_t d, s, from, len;
+  };
+  constexpr uint32_t kMaxPieces = 64;
+  Piece pieces[kMaxPieces];
+  for (uint32_t start = 0; start < nb;) {
+    // Up to kMaxPieces pieces of the lines at a time.
+    uint32_t count = 0, done = start;
+    while (done < nb && count < kMaxPieces) {
+      uint32_t len = nb - done;
+      if (dTiled) len = std::min(len, tiling::kTileWidthBytes - (dxb + done) % tiling::kTileWidthBytes);
+      if (sTiled) len = std::min(len, tiling::kTileWidthBytes - (sxb + done) % tiling::kTileWidthBytes);
+      pieces[count++] = {ColumnOffset(dst, dxb + done), ColumnOffset(src, sxb + done), done, len};
+      done += len;
+    }
+    // Runs of lines within one tile row on both sides: there each side's
+    // lines are a fixed step apart (128 bytes tiled, the pitch linear).
+    const uint32_t dStep = dTiled ? tiling::kTileWidthBytes : dst.PitchBytes();
+    const uint32_t sStep = sTiled ? tiling::kTileWidthBytes : src.PitchBytes();
+    for (uint32_t y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1);) {
+      const uint32_t sy = static_cast<uint32_t>(static_cast<int32_t>(y) + srcDy);
+      uint32_t lines = static_cast<uint32_t>(y1) - y;
+      if (dTiled) lines = std::min(lines, tiling::kTileHeight - y % tiling::kTileHeight);
+      if (sTiled) lines = std::min(lines, tiling::kTileHeight - sy % tiling::kTileHeight);
+      uint8_t* d = mem + dst.base + LineOffset(dst, y);
+      const uint8_t* s = mem + src.base + LineOffset(src, sy);
+      for (uint32_t k = 0; k < count; ++k) {
+        const Piece& p = pieces[k];
+        if (kernel) {
+          for (uint32_t i = 0; i < lines; ++i)
+            kernel(d + p.d + i * dStep, s + p.s + i * sStep, pattern + p.from, p.len);
+        } else {
+          CopyRows(d + p.d, dStep, s + p.s, sStep, lines, p.len);
+        }
+      }
+      y += lines;
+    }
+    start = done;
+  }
+}
+
+// Bytes [lo, hi) of video memory that line bytes [0, xb1) of lines
+// [y0, y1) of a bitmap can reach (a linear line may run past its pitch).
+inline void LineExtent(const Descriptor& d, uint32_t xb1, int32_t y0, int32_t y1, uint64_t* lo,
+                       uint64_t* hi) {
+  const uint64_t pitch = d.PitchBytes();
+  if (d.layout == tiling::Layout::Tiled) {
+    const uint64_t tileRow = uint64_t{tiling::TilesPerRow(d.PitchBytes())} * tiling::kTileBytes;
+    *lo = d.base + uint64_t(y0 / tiling::kTileHeight) * tileRow;
+    *hi = d.base + uint64_t((y1 - 1) / tiling::kTileHeight + 1) * tileRow;
+  } else {
+    *lo = d.base + uint64_t(y0) * pitch;
+    *hi = d.base + uint64_t(y1 - 1) * pitch + std::max<uint64_t>(pitch, xb1);
+  }
 }
 
 __attribute__((noinline)) void CopyGeneral(const Rect& r, uint8_t rop, const Descriptor& dst,
@@ -65,6 +162,25 @@ __attribute__((noinline)) void CopyGeneral(const Rect& r, uint8_t rop, const Des
   s.background = background;
   detail::Work work;
   detail::DrawJobs(&job, 1, setup, s, scratch, work);
+}
+
+// True when no source byte of a copy lies among its destination bytes:
+// the extents of the lines they use do not meet, or they are one bitmap
+// and the rectangles do not meet (a tiled source never reaches past its
+// pitch).
+bool CopyIsApart(const Descriptor& dst, const Descriptor& src, int32_t x0, int32_t x1, int32_t y0,
+                 int32_t y1, int32_t srcDx, int32_t srcDy) {
+  uint64_t dLo, dHi, sLo, sHi;
+  LineExtent(dst, static_cast<uint32_t>(x1) * dst.bytesPerPixel, y0, y1, &dLo, &dHi);
+  LineExtent(src, static_cast<uint32_t>(x1 + srcDx) * src.bytesPerPixel, y0 + srcDy, y1 + srcDy,
+             &sLo, &sHi);
+  if (sHi <= dLo || dHi <= sLo) return true;
+  const bool same = dst.base == src.base && dst.PitchBytes() == src.PitchBytes() &&
+                    dst.layout == src.layout && dst.layout == tiling::Layout::Tiled;
+  if (!same) return false;
+  const uint32_t ady = static_cast<uint32_t>(srcDy < 0 ? -srcDy : srcDy);
+  const uint32_t adx = static_cast<uint32_t>(srcDx < 0 ? -srcDx : srcDx);
+  return ady >= static_cast<uint32_t>(y1 - y0) || adx >= static_cast<uint32_t>(x1 - x0);
 }
 
 }  // namespace
@@ -239,6 +355,8 @@ bool Engine2D::FastRectOf(const uint32_t* w, uint64_t* cycles, size_t* length) {
       uint8_t* d = mem_ + dst->base + static_cast<uint32_t>(y0) * pitch + static_cast<uint32_t>(x0) * bpp;
       if (m.a == 0 && nb < 64) {
         for (uint32_t y = 0; y < rows; ++y, d += pitch) FillShort(d, nb, m.b);
+      } else if (m.a == 0) {
+        FillRows(d, pitch, rows, nb, m.b);
       } else if (nb < 16) {
         for (uint32_t y = 0; y < rows; ++y, d += pitch) ApplyMasksShort(d, nb, m.a, m.b);
       } else {
@@ -257,12 +375,19 @@ bool Engine2D::FastRectOf(const uint32_t* w, uint64_t* cycles, size_t* length) {
                          static_cast<uint32_t>(x0 + srcDx) * bpp;
     const uint32_t dHi = dLo + (rows - 1) * pitch + nb;
     const uint32_t sHi = sLo + (rows - 1) * sPitch + nb;
-    if (linear && (sHi <= dLo || dHi <= sLo)) {
+    // Apart: the address ranges do not meet, or one linear bitmap with
+    // rectangles that do not meet and a source within the bitmap's columns.
+    const bool sameBitmap = dst->base == src->base && pitch == sPitch;
+    const bool rectsApart =
+        sameBitmap && x1 + srcDx <= static_cast<int32_t>(src->pitchPixels) &&
+        (static_cast<uint32_t>(srcDy < 0 ? -srcDy : srcDy) >= rows ||
+         static_cast<uint32_t>(srcDx < 0 ? -srcDx : srcDx) >= static_cast<uint32_t>(x1 - x0));
+    if (linear && (sHi <= dLo || dHi <= sLo || rectsApart)) {
       // Apart in memory: the walk order cannot change the result.
       uint8_t* d = mem_ + dLo;
       const uint8_t* sp = mem_ + sLo;
       if (rop == 0xCC) {
-        for (uint32_t y = 0; y < rows; ++y, d += pitch, sp += sPitch) std::memcpy(d, sp, nb);
+        CopyRows(d, pitch, sp, sPitch, rows, nb);
       } else {
         const RopRowKernel kernel = RopKernel(rop);
         // Without a pattern, P is the colour word; a ROP without P reads
@@ -271,8 +396,18 @@ bool Engine2D::FastRectOf(const uint32_t* w, uint64_t* cycles, size_t* length) {
         if (!RopIgnoresPattern(rop)) FillPattern(p, nb, detail::Replicate(lastForeground_, bpp));
         for (uint32_t y = 0; y < rows; ++y, d += pitch, sp += sPitch) kernel(d, sp, p, nb);
       }
+    } else if (!linear && CopyIsApart(*dst, *src, x0, x1, y0, y1, srcDx, srcDy)) {
+      RopRowKernel kernel = nullptr;
+      uint8_t* p = nullptr;
+      if (rop != 0xCC) {
+        kernel = RopKernel(rop);
+        p = state_->scratch.Get(state_->scratch.pat, nb);
+        if (!RopIgnoresPattern(rop)) FillPattern(p, nb, detail::Replicate(lastForeground_, bpp));
+      }
+      CopyApart(*dst, *src, mem_, static_cast<uint32_t>(x0) * bpp, y0, y1,
+                static_cast<uint32_t>(x0 + srcDx) * bpp, srcDy, nb, kernel, p);
     } else {
-      // Overlapping or tiled: the general rectangle drawer, on this one job.
+      // Overlapping: the general rectangle drawer, on this one job.
       const Rect r{left, top, static_cast<int32_t>(width), static_cast<int32_t>(height),
                    x0,   x1,  y0,
                    y1,   srcDx, srcDy, xInc, yInc};

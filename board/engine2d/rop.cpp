@@ -144,22 +144,100 @@ void ApplyMaskRows(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n) {
 #if defined(__i386__) || defined(__x86_64__)
 namespace {
 
-__attribute__((target("sse2"))) void FillSse2(uint8_t* d, size_t n, uint32_t v) {
-  const __m128i x = _mm_set1_epi32(static_cast<int>(v));
-  size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), x);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 16), x);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 32), x);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 48), x);
+// v turned so that its first byte is byte `phase` (0-3) of v.
+inline uint32_t Turned(uint32_t v, size_t phase) {
+  const uint32_t shift = static_cast<uint32_t>(8 * (phase & 3));
+  return shift ? (v >> shift) | (v << (32 - shift)) : v;
+}
+
+// n >= 16. The first and last 16 bytes with unaligned stores, everything
+// between with stores to 16-byte aligned addresses, so that no store of the
+// loop splits a cache line; overlapping stores write the same bytes.
+__attribute__((target("sse2"), always_inline)) inline void FillSse2(uint8_t* d, size_t n,
+                                                                     uint32_t v) {
+  if (((reinterpret_cast<uintptr_t>(d) | n) & 15) == 0) {
+    // Aligned whole 16-byte blocks (a tile column's line, for one): nothing else.
+    const __m128i x = _mm_set1_epi32(static_cast<int>(v));
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(d + i), x);
+      _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 16), x);
+      _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 32), x);
+      _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 48), x);
+    }
+    for (; i < n; i += 16) _mm_store_si128(reinterpret_cast<__m128i*>(d + i), x);
+    return;
   }
-  for (; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), x);
-  for (; i + 4 <= n; i += 4) Store(d + i, v);
-  for (; i < n; ++i) d[i] = static_cast<uint8_t>(v >> (8 * (i & 3)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_set1_epi32(static_cast<int>(v)));
+  size_t i = 16 - (reinterpret_cast<uintptr_t>(d) & 15);
+  const __m128i x = _mm_set1_epi32(static_cast<int>(Turned(v, i)));
+  for (; i + 64 <= n; i += 64) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 16), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 32), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 48), x);
+  }
+  for (; i + 16 <= n; i += 16) _mm_store_si128(reinterpret_cast<__m128i*>(d + i), x);
+  if (i < n)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16),
+                     _mm_set1_epi32(static_cast<int>(Turned(v, n - 16))));
 }
 
 }  // namespace
 #endif
+
+#if defined(__i386__) || defined(__x86_64__)
+namespace {
+
+// n >= 16, d and s apart. As FillSse2: unaligned first and last 16 bytes,
+// aligned stores between, loads as they fall.
+__attribute__((target("sse2"), always_inline)) inline void CopySse2(uint8_t* d, const uint8_t* s,
+                                                                    size_t n) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  size_t i = 16 - (reinterpret_cast<uintptr_t>(d) & 15);
+  for (; i + 64 <= n; i += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32));
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48));
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i), a);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 16), b);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 32), c);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 48), e);
+  }
+  for (; i + 16 <= n; i += 16)
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  if (i < n)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16)));
+}
+
+}  // namespace
+#endif
+
+void CopyRows(uint8_t* d, size_t dPitch, const uint8_t* s, size_t sPitch, size_t rows, size_t n) {
+#if defined(__i386__) || defined(__x86_64__)
+  static const bool sse2 = __builtin_cpu_supports("sse2");
+  if (sse2 && n >= 16) {
+    for (size_t y = 0; y < rows; ++y, d += dPitch, s += sPitch) CopySse2(d, s, n);
+    return;
+  }
+#endif
+  for (size_t y = 0; y < rows; ++y, d += dPitch, s += sPitch) std::memcpy(d, s, n);
+}
+
+void FillRows(uint8_t* d, size_t pitch, size_t rows, size_t n, uint32_t v) {
+#if defined(__i386__) || defined(__x86_64__)
+  static const bool sse2 = __builtin_cpu_supports("sse2");
+  if (sse2 && n >= 16 && n < 2048) {
+    for (size_t y = 0; y < rows; ++y, d += pitch) FillSse2(d, n, v);
+    return;
+  }
+#endif
+  for (size_t y = 0; y < rows; ++y, d += pitch) FillPattern(d, n, v);
+}
 
 void FillPattern(uint8_t* d, size_t n, uint32_t v) {
   const uint8_t b0 = static_cast<uint8_t>(v);

@@ -84,6 +84,11 @@ void ApplyMaskRows(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n);
 // Fills n bytes with the 32-bit pattern v (little-endian), starting at byte
 // phase 0 of v.
 void FillPattern(uint8_t* d, size_t n, uint32_t v);
+// Copies `rows` rows of n bytes; no byte of the source rows lies in the
+// destination rows.
+void CopyRows(uint8_t* d, size_t dPitch, const uint8_t* s, size_t sPitch, size_t rows, size_t n);
+// FillPattern over `rows` rows `pitch` bytes apart.
+void FillRows(uint8_t* d, size_t pitch, size_t rows, size_t n, uint32_t v);
 
 // d[i] = ROP(p[i], s[i], d[i]) over n bytes; s and d may not overlap unless
 // equal.

@@ -73,8 +73,6 @@ ULONG FormatBits(const PDEV* pdev, const DDPIXELFORMAT& pf) {
   }
 }
 
-enum class KeyUse { SetColorKey, UpdateOverlay };
-
 // The fields of a 16-bit pixel moved to the top of their bytes.
 ULONG Widen16(ULONG v, bool rgb555) {
   if (rgb555) return (v & 0x7C00) << 9 | (v & 0x3E0) << 6 | (v & 0x1F) << 3;

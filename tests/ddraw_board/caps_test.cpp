@@ -205,7 +205,7 @@ TEST(DirectDrawMapMemory, ViewsOfBothLayoutsAndTheUnshareAddress) {
     EXPECT_EQ(s.dd().callbacks().MapMemory(&map), DDHAL_DRIVER_HANDLED);
     EXPECT_EQ(map.ddRVal, DD_OK);
     ASSERT_EQ(recorder.sent.size(), 1u);
-    const auto& share = recorder.sent[0];
+    const auto share = recorder.sent[0];  // a copy: the next request grows the list
     EXPECT_EQ(share.code, ULONG(IOCTL_VIDEO_SHARE_VIDEO_MEMORY));
     EXPECT_EQ(share.request.ProcessHandle, other);
     EXPECT_EQ(share.request.ViewOffset, 0u);

@@ -129,6 +129,30 @@ TEST(OverlayRegisters, DestinationKeyOf565Magenta) {
   }
 }
 
+TEST(OverlayRegisters, DestinationKeyOfAPaletteIndex) {
+  // ChipVariantC's miniport compares 8-bit keys as indices (answer bit 14);
+  // the other chips compare the palette colour the index shows.
+  for (Chip chip : {Chip::B, Chip::C}) {
+    SCOPED_TRACE(ChipLetter(chip));
+    Overlay o({chip, 800, 600, 8, 60});
+    ASSERT_TRUE(o.Open());
+    DirectDrawSurface* video = o.Make(kYuy2, 160, 120);
+    ASSERT_NE(video, nullptr);
+    ASSERT_EQ(o.s.dd().SetColorKey(o.primary, DDCKEY_DESTOVERLAY, {0x2D, 0x2D}), DD_OK);
+    ASSERT_EQ(o.Show(video, {0, 0, 160, 120}, {40, 40, 360, 280}, DDOVER_KEYDEST), DD_OK);
+    if (chip == Chip::C) {
+      EXPECT_EQ(o.Reg(kKeyLow), 0x3700002Du);
+      EXPECT_EQ(o.Reg(kKeyHigh), 0x2Du);
+    } else {
+      const auto entry = o.s.board().DacEntry(0x2D);
+      const uint32_t rgb = (uint32_t(entry.r) << 16 | uint32_t(entry.g) << 8 | entry.b) << 2;
+      EXPECT_EQ(o.Reg(kKeyLow), rgb | 0x15000000u);
+      EXPECT_EQ(o.Reg(kKeyHigh), rgb | 0x05000000u);
+    }
+    EXPECT_EQ(o.Reg(kBlend), 5u << 24);
+  }
+}
+
 TEST(OverlayRegisters, FullScreenHeightIsMadeEven) {
   // Chips A and B ask for an even height with a full-screen destination.
   Overlay o({Chip::B, 640, 480, 16, 60});

@@ -97,9 +97,28 @@ class CommandGenerator {
     }
     if (h & GE_COLOR_WORDS) w->push_back(static_cast<uint32_t>(rng_()));
     const uint32_t rows = 200;
-    if (copy) w->push_back(Pt(Coord(pitchPixels), Coord(rows)));
-    w->push_back(Pt(Coord(pitchPixels), Coord(rows)));
-    w->push_back(Pt(Span(), Span()));
+    const uint32_t sw = Span(), sh = Span();
+    const uint32_t dx = Coord(pitchPixels), dy = Coord(rows);
+    if (copy) {
+      if (Below(3) == 0) {
+        // Near the destination: overlapping, just touching or one row or
+        // column apart, where the walk direction decides the result.
+        auto near = [&](uint32_t at, uint32_t span) {
+          const int32_t off = Below(2) ? static_cast<int32_t>(Below(7)) - 3
+                                       : (Below(2) ? 1 : -1) * static_cast<int32_t>(span + Below(3) - 1);
+          return static_cast<uint32_t>(static_cast<int32_t>(at) + off) & 0xFFFF;
+        };
+        w->push_back(Pt(near(dx, sw), near(dy, sh)));
+      } else if (Below(4) == 0) {
+        // A source running past the right edge of its lines into the next
+        // ones, where a destination at the left edge lies.
+        w->push_back(Pt(pitchPixels - Below(sw), (dy + 0xFFFF - Below(2)) & 0xFFFF));
+      } else {
+        w->push_back(Pt(Coord(pitchPixels), Coord(rows)));
+      }
+    }
+    w->push_back(Pt(dx, dy));
+    w->push_back(Pt(sw, sh));
     // Now and then a second rectangle group in the same command.
     if (Below(12) == 0) {
       if (copy) w->push_back(Pt(Coord(pitchPixels), Coord(rows)));

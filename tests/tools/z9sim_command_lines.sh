@@ -56,7 +56,8 @@ cases=$(cat <<'TABLE'
 0|^made/a/b/ref.png: 640x480|run desktop --reference --mode=640x480x8@60 --out=made/a/b/ref.png
 0|mismatched pixels: 0|verify --random=2 --seed=18446744073709551615 --out=made/v
 0|mismatched pixels: 0|verify --random 20 --seed 4 --mode 640x480x16@60 --panel 1280x1024
-2|verify: --panel: 'x12' is not WxH|verify --random 1 --panel x12
+2|verify: --panel: 'x12' is not a size WxH|verify --random 1 --panel x12
+2|verify: mode 1280x1024x16@60 is not one the driver lists for chip B|verify --random 30 --panel 1024x768 --mode 1280x1024x16@60
 0|engine faults: 0|board-test --mode=640x480x16@60 --out made/c/board.png
 TABLE
 )
@@ -79,6 +80,14 @@ done <<<"$cases"
 # Unprintable bytes never reach the terminal raw.
 if "$z9sim" decode escape-bytes.txt 2>&1 | grep -q $'\033'; then
   echo "FAIL: decode echoed an escape byte"; failed=1
+fi
+# The progress line: on a terminal (script gives one), never in a pipe.
+tty_out=$(script -qec "$z9sim verify --random 60 --jobs 2 --out made/p" /dev/null | tr '\r' '\n')
+grep -q '^verify: 25 of 60 cases, [0-9]* cases/s, [0-9]* s left' <<<"$tty_out" ||
+  { echo "FAIL: no progress line on a terminal:"; sed 's/^/    /' <<<"$tty_out"; failed=1; }
+grep -q '^mismatched pixels: 0' <<<"$tty_out" || { echo "FAIL: no result on a terminal"; failed=1; }
+if "$z9sim" verify --random 60 --jobs 2 --out made/p 2>&1 | grep -q ' of 60 cases'; then
+  echo "FAIL: a progress line in a pipe"; failed=1
 fi
 # libpng's own messages come only through the tool's.
 if "$z9sim" run desktop --reference --out /dev/full 2>&1 | grep -q libpng; then

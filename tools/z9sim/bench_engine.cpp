@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include <pixman.h>
+
 #include "bench_common.h"
 #include "engine2d/commands.h"
 #include "engine2d/engine2d.h"
@@ -147,7 +149,8 @@ int BenchEngine(const Options& options) {
     std::fprintf(stderr, "z9sim bench: --calls counts only under valgrind --tool=callgrind\n");
   if (options.csv && !options.calls)
     std::printf("op,size,bpp,engine_min_s,engine_median_s,engine_max_s,baseline_min_s,"
-                "baseline_median_s,baseline_max_s,ratio\n");
+                "baseline_median_s,baseline_max_s,ratio,pixman_min_s,pixman_median_s,pixman_max_s,"
+                "engine_per_pixman\n");
   struct Selected {
     Op op;
     uint32_t size, bpp;
@@ -213,6 +216,26 @@ int BenchEngine(const Options& options) {
       for (uint32_t y = 0; y < size; ++y, d += pitch)
         XorRow(d, PatternRow(patternRows, p, y, bytesPerPixel), rowBytes);
     };
+    // pixman on the same memory at the same places, for the operations it
+    // has exactly: pixman_fill, and pixman_blt for sources apart.
+    uint32_t pi = 0;
+    auto pixmanFill = [&] {
+      const Place& p = places[pi++ % kPlaces];
+      pixman_fill(reinterpret_cast<uint32_t*>(base), static_cast<int>(pitch / 4),
+                  static_cast<int>(bpp), static_cast<int>(p.dx), static_cast<int>(p.dy),
+                  static_cast<int>(size), static_cast<int>(size), colour);
+    };
+    auto pixmanCopy = [&] {
+      const Place& p = places[pi++ % kPlaces];
+      uint32_t* words = reinterpret_cast<uint32_t*>(base);
+      pixman_blt(words, words, static_cast<int>(pitch / 4), static_cast<int>(pitch / 4),
+                 static_cast<int>(bpp), static_cast<int>(bpp), static_cast<int>(p.sx),
+                 static_cast<int>(p.sy), static_cast<int>(p.dx), static_cast<int>(p.dy),
+                 static_cast<int>(size), static_cast<int>(size));
+    };
+    std::function<void()> pixman;
+    if (op == Op::Fill) pixman = pixmanFill;
+    if (op == Op::Copy) pixman = pixmanCopy;
     std::function<void()> baseline;
     switch (op) {
       case Op::Fill: baseline = fillRows; break;
@@ -226,23 +249,34 @@ int BenchEngine(const Options& options) {
     if (options.calls) {
       CountedCalls(std::string(name) + " engine", options.calls, runEngine);
       CountedCalls(std::string(name) + " baseline", options.calls, baseline);
+      if (pixman) CountedCalls(std::string(name) + " pixman", options.calls, pixman);
       progress.Clear();
       std::printf("%s counted %u calls\n", name, options.calls);
     } else {
       std::vector<std::function<void()>> sides{runEngine, baseline};
+      if (pixman) sides.push_back(pixman);
       const std::vector<Spread> t = Interleaved(sides, rounds, seconds);
       const double pixels = double(size) * size;
       const double engineRate = pixels / t[0].min / 1e6;
       const double baseRate = pixels / t[1].min / 1e6;
       progress.Clear();
+      char pixmanText[96] = "";
+      if (pixman && options.csv)
+        std::snprintf(pixmanText, sizeof pixmanText, "%.6g,%.6g,%.6g,%.3f", t[2].min, t[2].median,
+                      t[2].max, t[0].min / t[2].min);
+      else if (options.csv)
+        std::snprintf(pixmanText, sizeof pixmanText, ",,,");
+      else if (pixman)
+        std::snprintf(pixmanText, sizeof pixmanText, " pixman %s engine/pixman %.2f",
+                      FormatTime(t[2].min).c_str(), t[0].min / t[2].min);
       if (options.csv)
-        std::printf("%s,%u,%u,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g,%.3f\n", OpName(op), size, bpp,
+        std::printf("%s,%u,%u,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g,%.3f,%s\n", OpName(op), size, bpp,
                     t[0].min, t[0].median, t[0].max, t[1].min, t[1].median, t[1].max,
-                    engineRate / baseRate);
+                    engineRate / baseRate, pixmanText);
       else
-        std::printf("%s engine %s (%.0f Mpix/s) baseline %s (%.0f Mpix/s) ratio %.2f\n", name,
+        std::printf("%s engine %s (%.0f Mpix/s) baseline %s (%.0f Mpix/s) ratio %.2f%s\n", name,
                     FormatTime(t[0].min).c_str(), engineRate, FormatTime(t[1].min).c_str(),
-                    baseRate, engineRate / baseRate);
+                    baseRate, engineRate / baseRate, pixmanText);
     }
     std::fflush(stdout);
     if (engine.Faults() != faultsBefore) {

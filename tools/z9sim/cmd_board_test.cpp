@@ -27,21 +27,11 @@ constexpr const char* kFooter =
     "modes are tiled except at 43 and 48 Hz. The last line is 'engine faults:\n"
     "N'; the exit status is 1 when the board counted any fault.";
 
-bool ParseSize(const std::string& text, unsigned* w, unsigned* h) {
-  size_t x = text.find('x');
-  uint64_t a = 0, b = 0;
-  if (x == std::string::npos || !ParseNumber(std::string_view(text).substr(0, x), 1, 4096, &a) ||
-      !ParseNumber(std::string_view(text).substr(x + 1), 1, 4096, &b))
-    return false;
-  *w = unsigned(a), *h = unsigned(b);
-  return true;
-}
-
 struct BoardTestOptions {
   Chip chip = Chip::B;
   ModeChoice mode;
   uint64_t memoryMb = 16;
-  unsigned panelWidth = 0, panelHeight = 0;
+  uint32_t panelWidth = 0, panelHeight = 0;
   std::string out;
 };
 
@@ -92,15 +82,8 @@ CommandRun Define(CLI::App& app) {
   AddNumberOption(app, "--memory", &o->memoryMb, 2, 32, "video memory in MB")
       ->type_name("MB")
       ->default_str("16");
-  app.add_option_function<std::string>(
-         "--panel",
-         [o](const std::string& v) {
-           if (!ParseSize(v, &o->panelWidth, &o->panelHeight))
-             throw CLI::ValidationError("--panel",
-                                        "'" + v + "' is not a size WxH (for example 1024x768)");
-         },
-         "an active flat panel of this size (expansion codes for 5:4 in both directions)")
-      ->type_name("WxH");
+  AddSizeOption(app, "--panel", &o->panelWidth, &o->panelHeight,
+                "an active flat panel of this size (expansion codes for 5:4 in both directions)");
   AddOutOption(app, &o->out, "the picture to write")->required();
   app.footer(kFooter);
   return [o] { return BoardTest(*o); };

@@ -106,12 +106,10 @@ struct RunOptions {
 
 int Run(RunOptions o) {
   using z9sim::Fail;
-  if (z9sim::IsVideoScene(o.scene))
-    return z9sim::RunVideo(kName, o.scene, o.chip, o.mode, o.reference,
-                           o.out.empty() ? "out/" + o.scene + (o.reference ? "-ref" : "") + ".png" : o.out);
-  if (o.scene == z9sim::kDirectDrawScene)
-    return z9sim::RunDirectDraw(kName, o.chip, o.mode, o.reference,
-                                o.out.empty() ? "out/ddraw" + std::string(o.reference ? "-ref" : "") + ".png" : o.out);
+  if (z9sim::IsDirectDrawScene(o.scene))
+    return z9sim::RunDirectDrawScene(
+        kName, o.scene, o.chip, o.mode, o.reference,
+        o.out.empty() ? "out/" + o.scene + (o.reference ? "-ref" : "") + ".png" : o.out);
   const z9::frontend::Scene* s = z9::frontend::FindScene(o.scene);
   if (!s)
     return Fail(kName, z9sim::kExitUsage,

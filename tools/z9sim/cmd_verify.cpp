@@ -56,19 +56,8 @@ struct VerifyOptions {
   z9::miniport::Chip chip = z9::miniport::Chip::B;
   uint64_t random = 0, seed = 1, only = 0, jobs = z9sim::DefaultJobs();
   bool randomGiven = false, caseGiven = false;
-  std::string panel;  // WxH of a flat panel, empty for none
+  uint32_t panelWidth = 0, panelHeight = 0;  // a flat panel, 0 for none
 };
-
-// "WxH" with each side from 1 to 4096.
-bool ParsePanel(const std::string& text, int* width, int* height) {
-  unsigned w = 0, h = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%ux%u%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096 ||
-      text.find_first_not_of("0123456789x") != std::string::npos)
-    return false;
-  *width = int(w), *height = int(h);
-  return true;
-}
 
 // Random cases run in blocks of this many, each block on a fresh board in
 // its own process: what a case finds depends only on its block, never on
@@ -126,6 +115,18 @@ struct Findings {
   }
 };
 
+// The board of the check: the chip, and the flat panel when one is given.
+z9::miniport::MiniportConfig ConfigFor(const VerifyOptions& o) {
+  z9::miniport::MiniportConfig config;
+  config.chip = o.chip;
+  if (o.panelWidth) {
+    config.panel.active = true;
+    config.panel.width = o.panelWidth;
+    config.panel.height = o.panelHeight;
+  }
+  return config;
+}
+
 std::string CaseName(uint64_t seed, uint64_t k) {
   return "seed-" + std::to_string(seed) + "-case-" + std::to_string(k);
 }
@@ -137,18 +138,9 @@ int Check(const VerifyOptions& o, const z9::frontend::Scene* scene, uint64_t fir
           uint64_t compareFrom, Findings* found) {
   using z9sim::Fail;
   std::string error;
-  z9::miniport::MiniportConfig config;
-  config.chip = o.chip;
-  int panelWidth = 0, panelHeight = 0;
-  if (!o.panel.empty()) {
-    if (!ParsePanel(o.panel, &panelWidth, &panelHeight))
-      return Fail(kName, z9sim::kExitUsage, "--panel: '" + o.panel + "' is not WxH (for example 1280x1024)");
-    config.panel.active = true;
-    config.panel.width = uint32_t(panelWidth);
-    config.panel.height = uint32_t(panelHeight);
-  }
+  const int panelWidth = int(o.panelWidth), panelHeight = int(o.panelHeight);
   z9sim::DriverWorld w;
-  if (int status = z9sim::OpenDriverWorld(kName, config, o.mode, &w)) return status;
+  if (int status = z9sim::OpenDriverWorld(kName, ConfigFor(o), o.mode, &w)) return status;
   z9::World& world = *w.world;
   auto device = Canvas::OnDevice(w.session->Device(), [&] { return world.Board().ScanOut(); });
   if (!device) return Fail(kName, z9sim::kExitFailure, "the driver's device has no screen surface");
@@ -269,10 +261,8 @@ int Verify(const VerifyOptions& o) {
   if (o.randomGiven == !o.scene.empty())
     return Fail(kName, z9sim::kExitUsage,
                 "name a SCENE or give --random N, not both (try 'z9sim verify --help')");
-  if (z9sim::IsVideoScene(o.scene) && !o.randomGiven)
-    return z9sim::VerifyVideo(kName, o.scene, o.chip, o.mode, o.outDir);
-  if (o.scene == z9sim::kDirectDrawScene && !o.randomGiven)
-    return z9sim::VerifyDirectDraw(kName, o.chip, o.mode, o.outDir);
+  if (z9sim::IsDirectDrawScene(o.scene) && !o.randomGiven)
+    return z9sim::VerifyDirectDrawScene(kName, o.scene, o.chip, o.mode, o.outDir);
   if (!o.scene.empty() && !(s = z9::frontend::FindScene(o.scene)))
     return Fail(kName, z9sim::kExitUsage,
                 "unknown scene '" + o.scene + "' (try 'z9sim run --help')");
@@ -283,12 +273,9 @@ int Verify(const VerifyOptions& o) {
                 "--case: case " + std::to_string(o.only) + " is not among the " +
                     std::to_string(o.random) + " cases (0 to " + std::to_string(o.random - 1) + ")");
 
-  int panelWidth = 0, panelHeight = 0;
-  if (!o.panel.empty() && !ParsePanel(o.panel, &panelWidth, &panelHeight))
-    return Fail(kName, z9sim::kExitUsage, "--panel: '" + o.panel + "' is not WxH (for example 1280x1024)");
-
   std::string what = std::string("chip ") + z9sim::ChipName(o.chip) + ", mode " + o.mode.Name();
-  if (!o.panel.empty()) what += ", panel " + o.panel;
+  if (o.panelWidth)
+    what += ", panel " + std::to_string(o.panelWidth) + "x" + std::to_string(o.panelHeight);
   Findings total;
   if (s) {
     std::printf("verify: %s, scene %s\n", what.c_str(), o.scene.c_str());
@@ -300,7 +287,7 @@ int Verify(const VerifyOptions& o) {
       // Set-up errors (no driver, a mode it does not list) are reported once,
       // here, rather than by every block.
       z9sim::DriverWorld probe;
-      if (int status = z9sim::OpenDriverWorld(kName, o.chip, o.mode, &probe)) return status;
+      if (int status = z9sim::OpenDriverWorld(kName, ConfigFor(o), o.mode, &probe)) return status;
     }
     const unsigned jobs = unsigned(std::min<uint64_t>(o.jobs, (last - first + kBlockCases - 1) / kBlockCases));
     std::printf("verify: %s, seed %llu, cases %llu to %llu (%llu), %u process%s\n", what.c_str(),
@@ -342,8 +329,8 @@ z9sim::CommandRun Define(CLI::App& app) {
       ->type_name("DIR")
       ->default_str("out");
   app.add_option("--out-dir", o->outDir)->group("");  // the former name of --out
-  app.add_option("--panel", o->panel, "check on a flat panel of this size, for example 1280x1024")
-      ->type_name("WxH");
+  z9sim::AddSizeOption(app, "--panel", &o->panelWidth, &o->panelHeight,
+                       "check on a flat panel of this size, for example 1280x1024");
   app.footer(kFooter);
   return [o, random, only] {
     o->randomGiven = random->count() > 0;

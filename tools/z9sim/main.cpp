@@ -1,4 +1,6 @@
 // z9sim: the front door of the emulated Vazidu3Z world.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +69,12 @@ int Fail(const char* command, int status, const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace z9sim;
+  // Pictures, scan-outs and staging buffers are megabytes each and made
+  // afresh for every case; served by mmap they cost a page fault per 4 KB
+  // every time (most of verify's time went to the kernel). Kept in the heap
+  // and not trimmed, their memory is reused instead.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   std::vector<Command> commands = Commands();
   std::sort(commands.begin(), commands.end(),
             [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });

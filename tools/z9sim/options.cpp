@@ -60,6 +60,16 @@ bool ParseMode(const std::string& text, ModeChoice* mode) {
   return true;
 }
 
+bool ParseSize(std::string_view text, uint32_t max, uint32_t* width, uint32_t* height) {
+  const size_t x = text.find('x');
+  uint64_t w = 0, h = 0;
+  if (x == std::string_view::npos || !ParseNumber(text.substr(0, x), 1, max, &w) ||
+      !ParseNumber(text.substr(x + 1), 1, max, &h))
+    return false;
+  *width = uint32_t(w), *height = uint32_t(h);
+  return true;
+}
+
 CLI::Option* AddChipOption(CLI::App& app, z9::miniport::Chip* chip) {
   return app
       .add_option_function<std::string>(
@@ -100,6 +110,19 @@ CLI::Option* AddNumberOption(CLI::App& app, const std::string& name, uint64_t* v
           },
           help)
       ->type_name("N");
+}
+
+CLI::Option* AddSizeOption(CLI::App& app, const std::string& name, uint32_t* width,
+                           uint32_t* height, const std::string& help) {
+  return app
+      .add_option_function<std::string>(
+          name,
+          [=](const std::string& v) {
+            if (!ParseSize(v, 4096, width, height))
+              throw CLI::ValidationError(name, "'" + v + "' is not a size WxH (for example 1024x768)");
+          },
+          help)
+      ->type_name("WxH");
 }
 
 CLI::Option* AddFlag(CLI::App& app, const std::string& name, bool* value, const std::string& help) {

@@ -29,6 +29,9 @@ bool ParseMode(const std::string& text, ModeChoice* mode);
 bool ParseNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t* value,
                  bool hex = false);
 
+// Parses WxH, each side a decimal number from 1 to max; false otherwise.
+bool ParseSize(std::string_view text, uint32_t max, uint32_t* width, uint32_t* height);
+
 // --chip A|B|C into *chip (which keeps its value, default B, when absent).
 CLI::Option* AddChipOption(CLI::App& app, z9::miniport::Chip* chip);
 // --mode WxHxBPP@HZ into *mode (default 800x600x32@60).
@@ -39,6 +42,9 @@ CLI::Option* AddNumberOption(CLI::App& app, const std::string& name, uint64_t* v
                              bool hex = false);
 // A flag NAME that takes no value ("--summary=1" is refused).
 CLI::Option* AddFlag(CLI::App& app, const std::string& name, bool* value, const std::string& help);
+// NAME taking a size WxH (each side 1 to 4096) into *width and *height.
+CLI::Option* AddSizeOption(CLI::App& app, const std::string& name, uint32_t* width,
+                           uint32_t* height, const std::string& help);
 // --out PATH into *path.
 CLI::Option* AddOutOption(CLI::App& app, std::string* path, const std::string& help);
 

@@ -476,7 +476,7 @@ void Canvas::Rectangle(SURFOBJ* target, const RECTL& given, const Pen& pen, cons
                 std::max(given.left, given.right), std::max(given.top, given.bottom)};
   if (r.right == r.left || r.bottom == r.top) return;
   SURFOBJ* trg = Target(target);
-  if (brush && r.right - r.left > 2 && r.bottom - r.top > 2)
+  if (brush && int64_t(r.right) - r.left > 2 && int64_t(r.bottom) - r.top > 2)
     FillRects(trg, {RECTL{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}}, *brush,
               z9::render::Rop4FromMix(mix), clip);
   auto P = [](LONG x, LONG y) { return POINTFIX{x * 16, y * 16}; };

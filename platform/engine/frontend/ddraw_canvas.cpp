@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/directdraw/runtime.h"
+#include "engine/frontend/picture.h"
 
 namespace z9::frontend {
 namespace {
@@ -306,6 +307,7 @@ class ModelDirectDraw : public DirectDrawCanvas {
                     &s.bits[size_t(y) * s.pitch], size_t(size_.cx) * bytesPerPixel_);
     }
     z9::Image picture = gdi_.Picture();
+    if (dacBits_ && gdi_.format() == BMF_8BPP) CutToDacWidth(&picture, dacBits_);
     if (panel_.width) picture = Expand(picture);
     if (overlay_.id >= 0) ComposeOverlay(&picture);
     return picture;
@@ -345,6 +347,7 @@ class ModelDirectDraw : public DirectDrawCanvas {
     return DD_OK;
   }
   void SetPanel(const PanelView& panel) override { panel_ = panel; }
+  void SetDacWidth(int bits) override { dacBits_ = bits; }
 
  private:
   struct Surface {
@@ -460,6 +463,7 @@ class ModelDirectDraw : public DirectDrawCanvas {
   ShownOverlay overlay_;
   ULONG key_ = 0;
   PanelView panel_;
+  int dacBits_ = 0;
 };
 
 }  // namespace

@@ -85,6 +85,9 @@ class DirectDrawCanvas {
   virtual HRESULT HideOverlay(SurfaceId id) = 0;
   // The model's picture on a flat panel (the device's monitor knows its own).
   virtual void SetPanel(const PanelView&) {}
+  // The model's palette DAC width at 8 bpp: the desktop's colours reach the
+  // monitor through it, the overlay's do not.
+  virtual void SetDacWidth(int) {}
 
   // What the monitor shows.
   virtual z9::Image Picture() = 0;

@@ -1,5 +1,7 @@
 #include "engine/render/clip.h"
 
+#include <memory>
+
 namespace z9::render {
 
 std::vector<RECTL> ClipRects(CLIPOBJ* pco, const RECTL& bound) {
@@ -41,7 +43,7 @@ namespace {
 
 // Lists kept for reuse by this thread (a few nest at most).
 constexpr size_t kKeptLists = 8;
-thread_local std::vector<std::vector<RECTL>*> g_spareLists;
+thread_local std::vector<std::unique_ptr<std::vector<RECTL>>> g_spareLists;
 
 }  // namespace
 
@@ -49,7 +51,7 @@ PooledRects::PooledRects() {
   if (g_spareLists.empty()) {
     rects_ = new std::vector<RECTL>;
   } else {
-    rects_ = g_spareLists.back();
+    rects_ = g_spareLists.back().release();
     g_spareLists.pop_back();
   }
 }
@@ -57,7 +59,7 @@ PooledRects::PooledRects() {
 PooledRects::~PooledRects() {
   rects_->clear();
   if (g_spareLists.size() < kKeptLists) {
-    g_spareLists.push_back(rects_);
+    g_spareLists.emplace_back(rects_);
   } else {
     delete rects_;
   }

@@ -197,7 +197,8 @@ void LineWalk::StartStep() {
   j_ = 0;
 }
 
-bool LineWalk::Next(POINTL* pixel) {
+template <bool kWide>
+bool LineWalk::Walk(POINTL* pixel) {
   for (;;) {
     if (j_ > 4) {
       if (lo_ > hi_ || k_ > hi_ - lo_) return false;
@@ -206,12 +207,14 @@ bool LineWalk::Next(POINTL* pixel) {
     const int j = j_++;
     const i64 N = minorStep_ > 0 ? base_ - 2 + j : base_ + 2 - j;
     const i64 X = yMajor_ ? N : M_, Y = yMajor_ ? M_ : N;
-    if (!(wide_ ? Meets<true>(s_, 16 * X, 16 * Y) : Meets<false>(s_, 16 * X, 16 * Y))) continue;
+    if (!Meets<kWide>(s_, 16 * X, 16 * Y)) continue;
     if (InRegion(s_, 16 * X, 16 * Y, s_.ub, s_.vb)) continue;
     *pixel = POINTL{LONG(X), LONG(Y)};
     return true;
   }
 }
+
+bool LineWalk::Next(POINTL* pixel) { return wide_ ? Walk<true>(pixel) : Walk<false>(pixel); }
 
 std::vector<POINTL> LinePixels(POINTFIX a, POINTFIX b, const RECTL* window) {
   std::vector<POINTL> out;

@@ -33,6 +33,8 @@ class LineWalk {
 
  private:
   void StartStep();
+  template <bool kWide>
+  bool Walk(POINTL* pixel);
 
   LineSegment s_;
   bool yMajor_ = false;
