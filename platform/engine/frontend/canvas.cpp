@@ -117,6 +117,15 @@ ULONG Canvas::DeviceColor(ULONG rgb) const {
   return p ? p->FromRgb(SwapRedBlue(rgb)) : rgb;
 }
 
+SURFOBJ* Canvas::DitherTarget(SURFOBJ* target) const {
+  if (ditherTarget_) return ditherTarget_;
+  // A bitmap the engine keeps itself (a device bitmap the driver declined)
+  // is still drawn for this device: its brushes dither as on the screen.
+  z9::eng::Surface* s = target ? z9::eng::SurfaceFromObject(target) : nullptr;
+  if (device_ && (!s || !s->device)) return screen_;
+  return target;
+}
+
 HPALETTE Canvas::PaletteOf(SURFOBJ* so) const {
   for (const Bitmap& b : bitmaps_) {
     if (b.so == so && b.palette) return b.palette;
