@@ -34,6 +34,7 @@ cases=$(cat <<'TABLE'
 2|board-test: --memory: '64x' is not a whole number from 2 to 32|board-test --memory 64x --out x.png
 2|run: --summary: takes no value|run desktop --summary=yes
 2|run: unexpected argument: --bogus|run desktop --bogus
+2|run: --mode: given more than once|run desktop --mode 640x480x8@60 --mode 800x600x16@60
 2|^z9sim: unknown command 'bogus'|bogus
 2|run: mode 1000x700x32@60 is not one the driver lists for chip B \(see 'z9sim modes --chip B'\)|run desktop --mode 1000x700x32@60
 2|verify: mode 1000x700x32@60 is not one the driver lists for chip C \(see 'z9sim modes --chip C'\)|verify desktop --chip C --mode 1000x700x32@60

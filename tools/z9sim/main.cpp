@@ -30,8 +30,8 @@ constexpr const char* kFooter =
     "the one built beside z9sim).";
 
 // CLI11's messages for a missing value ("--mode: 1 required WxHxBPP@HZ
-// missing"), a value given to a flag and an unexpected argument, in the
-// tool's own form "OPTION: problem".
+// missing"), a value given to a flag, an option given twice and an
+// unexpected argument, in the tool's own form "OPTION: problem".
 std::string UsageMessage(const CLI::ParseError& e) {
   std::string text = e.what();
   if (e.get_name() == "ArgumentMismatch") {
@@ -46,6 +46,8 @@ std::string UsageMessage(const CLI::ParseError& e) {
       return text.substr(0, colon) + ": needs a value (" + type + ")";
     }
   }
+  if (size_t most = text.find(": At Most 1 required but received "); most != std::string::npos)
+    return text.substr(0, most) + ": given more than once";
   if (text.rfind("The following argument", 0) == 0) {
     size_t colon = text.find(": ");
     if (colon != std::string::npos) return "unexpected argument: " + text.substr(colon + 2);

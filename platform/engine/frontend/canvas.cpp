@@ -117,6 +117,15 @@ ULONG Canvas::DeviceColor(ULONG rgb) const {
   return p ? p->FromRgb(SwapRedBlue(rgb)) : rgb;
 }
 
+SURFOBJ* Canvas::DitherTarget(SURFOBJ* target) const {
+  if (ditherTarget_) return ditherTarget_;
+  // A bitmap the engine keeps itself (a device bitmap the driver declined)
+  // is still drawn for this device: its brushes dither as on the screen.
+  z9::eng::Surface* s = target ? z9::eng::SurfaceFromObject(target) : nullptr;
+  if (device_ && (!s || !s->device)) return screen_;
+  return target;
+}
+
 HPALETTE Canvas::PaletteOf(SURFOBJ* so) const {
   for (const Bitmap& b : bitmaps_) {
     if (b.so == so && b.palette) return b.palette;
@@ -467,7 +476,7 @@ void Canvas::Rectangle(SURFOBJ* target, const RECTL& given, const Pen& pen, cons
                 std::max(given.left, given.right), std::max(given.top, given.bottom)};
   if (r.right == r.left || r.bottom == r.top) return;
   SURFOBJ* trg = Target(target);
-  if (brush && r.right - r.left > 2 && r.bottom - r.top > 2)
+  if (brush && int64_t(r.right) - r.left > 2 && int64_t(r.bottom) - r.top > 2)
     FillRects(trg, {RECTL{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}}, *brush,
               z9::render::Rop4FromMix(mix), clip);
   auto P = [](LONG x, LONG y) { return POINTFIX{x * 16, y * 16}; };

@@ -129,7 +129,7 @@ class Canvas {
 
   SURFOBJ* screen() const { return screen_; }
   // The surface whose device makes dither cells for brushes drawn on target.
-  SURFOBJ* DitherTarget(SURFOBJ* target) const { return ditherTarget_ ? ditherTarget_ : target; }
+  SURFOBJ* DitherTarget(SURFOBJ* target) const;
   SIZEL size() const { return screen_->sizlBitmap; }
   ULONG format() const { return screen_->iBitmapFormat; }
   HPALETTE palette() const { return palette_; }
