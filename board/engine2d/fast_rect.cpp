@@ -131,6 +131,22 @@ __attribute__((noinline)) void CopyTiledInWalkOrder(const Descriptor& bm, uint8_
                                                     bool yInc, RopRowKernel kernel,
                                                     const uint8_t* pattern, uint8_t* line) {
   const uint32_t pitch = bm.PitchBytes();
+  // The pieces within tile columns on both sides are the same on every
+  // line: worked out once when they fit the table.
+  struct Piece {
+    uint32_t d, s, from, len;
+  };
+  constexpr uint32_t kMaxPieces = 64;
+  Piece pieces[kMaxPieces];
+  uint32_t count = 0;
+  for (uint32_t done = 0; done < nb && count < kMaxPieces;) {
+    const uint32_t len =
+        std::min({nb - done, tiling::kTileWidthBytes - (dxb + done) % tiling::kTileWidthBytes,
+                  tiling::kTileWidthBytes - (sxb + done) % tiling::kTileWidthBytes});
+    pieces[count++] = {ColumnOffset(bm, dxb + done), ColumnOffset(bm, sxb + done), done, len};
+    done += len;
+  }
+  const bool tabled = count < kMaxPieces || pieces[kMaxPieces - 1].from + pieces[kMaxPieces - 1].len == nb;
   for (int32_t k = 0; k < y1 - y0; ++k) {
     const uint32_t y = static_cast<uint32_t>(yInc ? y0 + k : y1 - 1 - k);
     const uint32_t sy = static_cast<uint32_t>(static_cast<int32_t>(y) + srcDy);
@@ -146,6 +162,16 @@ __attribute__((noinline)) void CopyTiledInWalkOrder(const Descriptor& bm, uint8_
     }
     uint8_t* d = mem + bm.base + LineOffset(bm, y);
     const uint8_t* s = mem + bm.base + LineOffset(bm, sy);
+    if (tabled) {
+      for (uint32_t i = 0; i < count; ++i) {
+        const Piece& p = pieces[i];
+        if (kernel)
+          kernel(d + p.d, s + p.s, pattern + p.from, p.len);
+        else
+          CopyRows(d + p.d, 0, s + p.s, 0, 1, p.len);
+      }
+      continue;
+    }
     for (uint32_t done = 0; done < nb;) {
       const uint32_t len =
           std::min({nb - done, tiling::kTileWidthBytes - (dxb + done) % tiling::kTileWidthBytes,
