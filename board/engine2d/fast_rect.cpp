@@ -449,28 +449,28 @@ bool Engine2D::FastRectOf(const uint32_t* w, uint64_t* cycles, size_t* length) {
         sameBitmap && x1 + srcDx <= static_cast<int32_t>(src->pitchPixels) &&
         (static_cast<uint32_t>(srcDy < 0 ? -srcDy : srcDy) >= rows ||
          static_cast<uint32_t>(srcDx < 0 ? -srcDx : srcDx) >= static_cast<uint32_t>(x1 - x0));
+    // A ROP other than a plain copy runs its row kernel; without a pattern
+    // P is the colour word (a ROP without P reads the row and ignores it).
+    RopRowKernel kernel = nullptr;
+    uint8_t* p = nullptr;
+    auto prepareRop = [&] {
+      if (rop == 0xCC) return;
+      kernel = RopKernel(rop);
+      p = state_->scratch.Get(state_->scratch.pat, nb);
+      if (!RopIgnoresPattern(rop)) FillPattern(p, nb, detail::Replicate(lastForeground_, bpp));
+    };
     if (linear && (sHi <= dLo || dHi <= sLo || rectsApart)) {
       // Apart in memory: the walk order cannot change the result.
       uint8_t* d = mem_ + dLo;
       const uint8_t* sp = mem_ + sLo;
-      if (rop == 0xCC) {
+      prepareRop();
+      if (!kernel) {
         CopyRows(d, pitch, sp, sPitch, rows, nb);
       } else {
-        const RopRowKernel kernel = RopKernel(rop);
-        // Without a pattern, P is the colour word; a ROP without P reads
-        // the row and ignores it.
-        uint8_t* p = state_->scratch.Get(state_->scratch.pat, nb);
-        if (!RopIgnoresPattern(rop)) FillPattern(p, nb, detail::Replicate(lastForeground_, bpp));
         for (uint32_t y = 0; y < rows; ++y, d += pitch, sp += sPitch) kernel(d, sp, p, nb);
       }
     } else if (!linear && CopyIsApart(*dst, *src, x0, x1, y0, y1, srcDx, srcDy)) {
-      RopRowKernel kernel = nullptr;
-      uint8_t* p = nullptr;
-      if (rop != 0xCC) {
-        kernel = RopKernel(rop);
-        p = state_->scratch.Get(state_->scratch.pat, nb);
-        if (!RopIgnoresPattern(rop)) FillPattern(p, nb, detail::Replicate(lastForeground_, bpp));
-      }
+      prepareRop();
       CopyApart(*dst, *src, mem_, static_cast<uint32_t>(x0) * bpp, y0, y1,
                 static_cast<uint32_t>(x0 + srcDx) * bpp, srcDy, nb, kernel, p);
     } else if (!linear && dst->layout == tiling::Layout::Tiled && dst->base == src->base &&
@@ -478,13 +478,7 @@ bool Engine2D::FastRectOf(const uint32_t* w, uint64_t* cycles, size_t* length) {
                (srcDy != 0 || (xInc ? srcDx >= 0 : srcDx <= 0))) {
       // One tiled bitmap onto itself (scrolling): line by line in the walk
       // order; a line onto itself only when the walk reads ahead.
-      RopRowKernel kernel = nullptr;
-      uint8_t* p = nullptr;
-      if (rop != 0xCC) {
-        kernel = RopKernel(rop);
-        p = state_->scratch.Get(state_->scratch.pat, nb);
-        if (!RopIgnoresPattern(rop)) FillPattern(p, nb, detail::Replicate(lastForeground_, bpp));
-      }
+      prepareRop();
       uint8_t* line = state_->scratch.Get(state_->scratch.row, nb);
       CopyTiledInWalkOrder(*dst, mem_, static_cast<uint32_t>(x0) * bpp, y0, y1,
                            static_cast<uint32_t>(x0 + srcDx) * bpp, srcDy, nb, yInc, kernel, p,
