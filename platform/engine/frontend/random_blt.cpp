@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/frontend/icons.h"
+#include "engine/frontend/random_dice.h"
 #include "engine/frontend/scenes.h"
 #include "engine/render/rop.h"
 
@@ -18,38 +19,9 @@ namespace z9::frontend {
 namespace {
 
 using z9::eng::Region;
-
-class Dice {
- public:
-  explicit Dice(uint32_t seed) : rng_(seed) {}
-  LONG Int(LONG lo, LONG hi) { return std::uniform_int_distribution<LONG>(lo, hi)(rng_); }
-  bool Chance(int percent) { return Int(0, 99) < percent; }
-  ULONG Color() { return ULONG(rng_()) & 0xFFFFFF; }
-  RECTL Rect(SIZEL s, LONG maxW, LONG maxH) {
-    LONG w = Int(1, maxW), h = Int(1, maxH);
-    LONG x = Int(-8, s.cx - 1), y = Int(-8, s.cy - 1);
-    return RECTL{x, y, x + w, y + h};
-  }
-  template <typename T, size_t N>
-  T Pick(const T (&items)[N]) {
-    return items[size_t(Int(0, LONG(N) - 1))];
-  }
-
- private:
-  std::mt19937 rng_;
-};
-
-std::string Hex(ULONG v) {
-  std::ostringstream os;
-  os << "0x" << std::hex << v;
-  return os.str();
-}
-
-std::string RectText(const RECTL& r) {
-  std::ostringstream os;
-  os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
-  return os.str();
-}
+using cases::Dice;
+using cases::Hex;
+using cases::RectText;
 
 const ULONG kFormats[] = {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP};
 

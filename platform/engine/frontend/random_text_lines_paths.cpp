@@ -13,45 +13,16 @@
 #include <tuple>
 
 #include "engine/frontend/icons.h"
+#include "engine/frontend/random_dice.h"
 #include "engine/frontend/scenes.h"
 
 namespace z9::frontend {
 namespace {
 
 using z9::eng::Region;
-
-class Dice {
- public:
-  explicit Dice(uint32_t seed) : rng_(seed) {}
-  LONG Int(LONG lo, LONG hi) { return std::uniform_int_distribution<LONG>(lo, hi)(rng_); }
-  bool Chance(int percent) { return Int(0, 99) < percent; }
-  ULONG Color() { return ULONG(rng_()) & 0xFFFFFF; }
-  template <typename T, size_t N>
-  T Pick(const T (&items)[N]) {
-    return items[size_t(Int(0, LONG(N) - 1))];
-  }
-
- private:
-  std::mt19937 rng_;
-};
-
-std::string Hex(ULONG v) {
-  std::ostringstream os;
-  os << "0x" << std::hex << v;
-  return os.str();
-}
-
-std::string RectText(const RECTL& r) {
-  std::ostringstream os;
-  os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
-  return os.str();
-}
-
-RECTL RandomRect(Dice& d, SIZEL s, LONG maxW, LONG maxH) {
-  LONG w = d.Int(1, maxW), h = d.Int(1, maxH);
-  LONG x = d.Int(-8, s.cx - 1), y = d.Int(-8, s.cy - 1);
-  return RECTL{x, y, x + w, y + h};
-}
+using cases::Dice;
+using cases::Hex;
+using cases::RectText;
 
 std::unique_ptr<Region> RandomClip(Dice& d, SIZEL s, std::string* text) {
   switch (d.Int(0, 2)) {
@@ -59,14 +30,14 @@ std::unique_ptr<Region> RandomClip(Dice& d, SIZEL s, std::string* text) {
       *text = "no clip";
       return nullptr;
     case 1: {
-      RECTL r = RandomRect(d, s, s.cx, s.cy);
+      RECTL r = d.Rect(s, s.cx, s.cy);
       *text = "clip " + RectText(r);
       return std::make_unique<Region>(r);
     }
     default: {
       std::vector<RECTL> rects;
       LONG n = d.Int(2, 16);
-      for (LONG i = 0; i < n; ++i) rects.push_back(RandomRect(d, s, s.cx / 2, s.cy / 3));
+      for (LONG i = 0; i < n; ++i) rects.push_back(d.Rect(s, s.cx / 2, s.cy / 3));
       *text = "clip of " + std::to_string(n) + " rectangles";
       return std::make_unique<Region>(Region::FromRects(rects));
     }

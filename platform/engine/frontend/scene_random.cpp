@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/frontend/icons.h"
+#include "engine/frontend/random_dice.h"
 #include "engine/frontend/scenes.h"
 #include "engine/render/rop.h"
 
@@ -15,28 +16,25 @@ namespace {
 
 using z9::eng::Region;
 
-class Random {
+// The dice of a case: seeded from (seed, index), and with far rectangles in
+// every sixteenth case.
+class Random : public cases::Dice {
  public:
   // Seeds below 2^32 keep the sequence they always had, so a case reported
   // earlier replays the same; the high half of a larger seed joins at the end.
-  Random(uint64_t seed, uint32_t index) {
+  Random(uint64_t seed, uint32_t index) : Dice(0) {
     const uint32_t low = uint32_t(seed), high = uint32_t(seed >> 32);
     if (high) {
       std::seed_seq seq{low, index, 0x5A39u, high};
-      rng_.seed(seq);
+      Reseed(seq);
     } else {
       std::seed_seq seq{low, index, 0x5A39u};
-      rng_.seed(seq);
+      Reseed(seq);
     }
   }
-  LONG Int(LONG lo, LONG hi) { return std::uniform_int_distribution<LONG>(lo, hi)(rng_); }
-  bool Chance(int percent) { return Int(0, 99) < percent; }
-  ULONG Color() { return ULONG(rng_()) & 0xFFFFFF; }
   RECTL Rect(SIZEL s, LONG maxW, LONG maxH) {
     if (extreme_ && Chance(30)) return FarRect();
-    LONG w = Int(1, maxW), h = Int(1, maxH);
-    LONG x = Int(-8, s.cx - 1), y = Int(-8, s.cy - 1);
-    return RECTL{x, y, x + w, y + h};
+    return Dice::Rect(s, maxW, maxH);
   }
   // Every sixteenth case may also use rectangles far outside the screen or
   // huge ones, anywhere in the 28-bit device space the engine accepts; the
@@ -49,27 +47,13 @@ class Random {
     LONG w = Int(1, kReach - 1 - std::max<LONG>(x, 0)), h = Int(1, kReach - 1 - std::max<LONG>(y, 0));
     return RECTL{x, y, x + w, y + h};
   }
-  template <typename T, size_t N>
-  T Pick(const T (&items)[N]) {
-    return items[size_t(Int(0, LONG(N) - 1))];
-  }
 
  private:
-  std::mt19937 rng_;
   bool extreme_ = false;
 };
 
-std::string Hex(ULONG v) {
-  std::ostringstream os;
-  os << "0x" << std::hex << v;
-  return os.str();
-}
-
-std::string RectText(const RECTL& r) {
-  std::ostringstream os;
-  os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
-  return os.str();
-}
+using cases::Hex;
+using cases::RectText;
 
 // A clip of no, one or many rectangles.
 std::unique_ptr<Region> RandomClip(Random& rnd, SIZEL s, std::string* text) {
